@@ -1,0 +1,11 @@
+#include "core/shared_rand.h"
+
+#include <cstdlib>
+
+namespace {
+int (*rand_source)() = nullptr;
+}
+
+int shared_rand() { return rand_source ? rand_source() : std::rand(); }
+
+void set_shared_rand_source(int (*source)()) { rand_source = source; }

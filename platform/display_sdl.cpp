@@ -1,0 +1,133 @@
+#include <SDL/SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/palette.h"
+#include "core/present.h"
+#include "core/screen.h"
+#include "platform/display.h"
+
+namespace {
+
+SDL_Surface* screen = nullptr;
+
+constexpr const char* CAPTION = "Ombrolux";
+constexpr int MIN_WINDOW_SCALE = 2;
+// Console button numbers the desktop keys stand for.
+constexpr int BUTTON_QUIT = 13;
+constexpr int BUTTON_QUIT_ALT = 14;
+constexpr int BUTTON_VOLUME_UP = 16;
+constexpr int BUTTON_VOLUME_DOWN = 17;
+
+constexpr const char* MENU_DIRECTORY = "/usr/gp2x";
+constexpr const char* MENU_PROGRAM = "/usr/gp2x/gp2xmenu";
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "ombrolux: %s: %s\n", what, SDL_GetError());
+    SDL_Quit();
+    std::exit(1);
+}
+
+void set_default_env(const char* name, const std::string& value) { setenv(name, value.c_str(), 0); }
+
+// A 320×240 window is a postage stamp on a desktop: scale it by the largest
+// whole factor that fits the desktop, with sharp pixels, in step with the display.
+void choose_window_scale() {
+    int scale = MIN_WINDOW_SCALE;
+    if (const SDL_VideoInfo* info = SDL_GetVideoInfo(); info && info->current_w > 0 && info->current_h > 0) {
+        // Leave room for the window's frame and the desktop's panels.
+        const int fit = std::min(info->current_w * 9 / 10 / SCREEN_WIDTH, info->current_h * 9 / 10 / SCREEN_HEIGHT);
+        scale = std::max(fit, MIN_WINDOW_SCALE);
+    }
+    set_default_env("SDL12COMPAT_WINDOW_SCALING", std::to_string(scale));
+    set_default_env("SDL12COMPAT_SCALE_METHOD", "nearest");
+    set_default_env("SDL12COMPAT_SYNC_TO_VBLANK", "1");
+}
+
+int button_for_key(const SDL_keysym& key) {
+    switch (key.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_q: return BUTTON_QUIT;
+        case SDLK_x: return BUTTON_QUIT_ALT;
+        case SDLK_PLUS:
+        case SDLK_EQUALS:
+        case SDLK_KP_PLUS: return BUTTON_VOLUME_UP;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS: return BUTTON_VOLUME_DOWN;
+        default: return -1;
+    }
+}
+
+bool is_fullscreen_toggle(const SDL_keysym& key) {
+    return key.sym == SDLK_F11 || (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT));
+}
+
+}  // namespace
+
+void open_display() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_JOYSTICK) < 0) fail("cannot start SDL");
+    // Audio on its own: without an audio device the demo still runs, silently.
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+    SDL_JoystickOpen(0);  // only needs to be open for button events to arrive
+    choose_window_scale();
+    screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 8, 0);
+    if (!screen) fail("cannot open the 320x240 display");
+    if (SDL_LockSurface(screen) < 0) fail("cannot draw on the display");
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        std::fill_n(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch, SCREEN_WIDTH, uint8_t(0));
+    SDL_UnlockSurface(screen);
+    SDL_WM_SetCaption(CAPTION, nullptr);
+    SDL_ShowCursor(0);
+}
+
+uint32_t platform_ticks() { return SDL_GetTicks(); }
+
+void poll_buttons(void (*on_button)(int button)) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_JOYBUTTONDOWN:
+                on_button(event.jbutton.button);
+                break;
+            case SDL_KEYDOWN:
+                if (is_fullscreen_toggle(event.key.keysym)) {
+                    SDL_WM_ToggleFullScreen(screen);
+                } else if (const int button = button_for_key(event.key.keysym); button >= 0) {
+                    on_button(button);
+                }
+                break;
+            case SDL_QUIT:  // window closed, or Ctrl-C
+                on_button(BUTTON_QUIT);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void present_frame(const uint8_t* source) {
+    if (SDL_LockSurface(screen) < 0) return;  // nothing to draw on this frame
+    copy_frame_to_surface(static_cast<uint8_t*>(screen->pixels), screen->pitch, source);
+    SDL_UnlockSurface(screen);
+    // One palette hand-over per frame, after the copy: sdl12-compat presents at
+    // once on SDL_SetColors, and only shows physical-palette changes.
+    if (take_palette_change()) {
+        SDL_Color colours[PALETTE_ENTRIES];
+        for (int i = 0; i < PALETTE_ENTRIES; ++i)
+            colours[i] = {display_palette[3 * i], display_palette[3 * i + 1], display_palette[3 * i + 2], 0};
+        SDL_SetColors(screen, colours, 0, PALETTE_ENTRIES);
+    }
+    SDL_Flip(screen);
+}
+
+void exit_to_menu() {
+    SDL_Quit();
+    // The menu program expects its own folder as the working directory; a
+    // failed chdir still leaves the exec to try.
+    [[maybe_unused]] const int changed = chdir(MENU_DIRECTORY);
+    execl(MENU_PROGRAM, MENU_PROGRAM, static_cast<char*>(nullptr));
+}

@@ -1,0 +1,33 @@
+// The palette fade schedule: 59 rows keyed to the song position and timed in
+// milliseconds, the only thing that ever changes the display palette.
+#pragma once
+#include <cstdint>
+
+#include "runner/palettes.h"
+
+// started_at: FADE_WAITING, the `elapsed` at which the fade started, or FADE_FINISHED.
+constexpr int32_t FADE_WAITING = -1;
+constexpr int32_t FADE_FINISHED = -2;
+
+struct palette_fade {
+    int32_t start_position;
+    int32_t duration_ms;
+    int32_t reserved;     // always 0, never read
+    palette_id from;      // PALETTE_NONE ends the table
+    palette_id to;
+    int32_t started_at;
+};
+
+constexpr int FADE_ROWS = 59;
+
+// The constant schedule (59 rows and the terminating row).
+extern const palette_fade fade_schedule[FADE_ROWS + 1];
+
+// The writable copy the frame loop works on; reset_palette_fades() refreshes it.
+extern palette_fade fade_rows[FADE_ROWS + 1];
+void reset_palette_fades();
+
+// The fade palette: receives the interpolated colours.
+extern uint8_t fade_palette[768];
+
+void run_palette_fades(int position, int elapsed);

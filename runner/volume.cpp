@@ -1,0 +1,48 @@
+#include "runner/volume.h"
+
+#include <algorithm>
+
+#include "core/software_volume.h"
+#include "platform/mixer_device.h"
+#include "runner/runner_state.h"
+
+namespace {
+constexpr int CHANNEL_MASK = 0xFF;
+constexpr int RIGHT_SHIFT = 8;
+}  // namespace
+
+void read_volume() {
+    int value = 0;
+    if (mixer_read_pcm(&value)) {
+        runner.volume_left = value & CHANNEL_MASK;
+        runner.volume_right = value >> RIGHT_SHIFT;
+    } else {
+        runner.volume_left = VOLUME_UNREAD;
+        runner.volume_right = VOLUME_UNREAD;
+    }
+}
+
+void handle_button(int button) {
+    switch (button) {
+        case BUTTON_B:
+        case BUTTON_X:
+            ++runner.quit_requests;
+            break;
+        case BUTTON_VOLUME_UP:
+            runner.volume_left = std::min(runner.volume_left + VOLUME_STEP, VOLUME_MAX);
+            runner.volume_right = std::min(runner.volume_right + VOLUME_STEP, VOLUME_MAX);
+            break;
+        case BUTTON_VOLUME_DOWN:
+            runner.volume_left = std::max(runner.volume_left - VOLUME_STEP, 0);
+            runner.volume_right = std::max(runner.volume_right - VOLUME_STEP, 0);
+            break;
+        default:
+            break;
+    }
+    write_volume();
+}
+
+void write_volume() {
+    if (!mixer_write_pcm(runner.volume_left + (runner.volume_right << RIGHT_SHIFT)))
+        set_software_volume(runner.volume_left, runner.volume_right);
+}

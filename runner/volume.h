@@ -1,0 +1,22 @@
+// The buttons and the PCM volume.
+#pragma once
+
+// Console button numbers as joystick 0 delivers them.
+constexpr int BUTTON_B = 13;
+constexpr int BUTTON_X = 14;
+constexpr int BUTTON_VOLUME_UP = 16;
+constexpr int BUTTON_VOLUME_DOWN = 17;
+
+constexpr int VOLUME_STEP = 10;
+constexpr int VOLUME_MAX = 99;
+// The volume pair when the mixer device cannot be read (desktop): full, so the
+// software volume starts at unity.
+constexpr int VOLUME_UNREAD = 99;
+
+// Start-up: reads the mixer's PCM volume into the runner state.
+void read_volume();
+// One button-down event; every button ends with write_volume().
+void handle_button(int button);
+// Sends the volume pair to the mixer device, or to the software volume where
+// there is no device.
+void write_volume();

@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs the Debian 12 packages that building, testing and running need.
+# Does nothing (and needs no root) when everything is already there.
+set -e
+PACKAGES="cmake ninja-build g++ make pkg-config libsdl1.2-compat-dev googletest libgtest-dev
+libbenchmark-dev libpng-dev libfreetype-dev fonts-ebgaramond fonts-ebgaramond-extra
+fonts-blankenburg fluid-soundfont-gm libfluidsynth-dev ffmpeg xvfb xauth x11-apps imagemagick sox
+clang libclang-rt-14-dev valgrind"
+missing=""
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "installing:$missing"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing

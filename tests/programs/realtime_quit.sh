@@ -1,0 +1,16 @@
+#!/bin/sh
+# The real program under SDL's dummy drivers: runs, takes a quit request
+# (Ctrl-C becomes a window-close, which counts as the quit button) and ends
+# with status 0 after failing to find the console's menu program.
+BUILD=$1
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" </dev/null >/dev/null &
+pid=$!
+sleep 3
+kill -INT $pid
+wait $pid
+status=$?
+if [ $status -ne 0 ]; then
+    echo "ombrolux exited with status $status"
+    exit 1
+fi
+echo "ombrolux ended with status 0 after a quit request"
