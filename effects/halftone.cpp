@@ -1,0 +1,105 @@
+// Everything the halftone dot screen draws happens here, with its dot table.
+#include "effects/halftone.h"
+
+#include <algorithm>
+#include <cmath>
+
+int32_t dot_table[DOT_CELLS];
+
+namespace {
+
+int picture_width = 0;   // recorded by halftone_init; 0 draws nothing
+int picture_height = 0;
+
+constexpr int DOT_CENTRE = DOT_SIDE / 2;
+constexpr double DOT_RADIUS = 3.5;
+constexpr int GRID_ROW_STEP = 5;
+constexpr int GRID_COLUMN_STEP = 6;
+constexpr int GRID_STAGGER = 3;       // every second grid row starts half a step in
+constexpr int SAMPLE_OFFSET = 3;      // the level averages (y, x) with pixels 3 up and 3 left
+constexpr int LEVELS = 256;
+constexpr int32_t MAX_SIZE = 255;
+constexpr int32_t EMPTY_DOT_SIZE = 3; // sizes up to this draw no dot at all
+constexpr int RING_WIDTH = 85;
+constexpr int32_t RING_TOP = 256;     // ring falloff R[k] = (85·256 − 256·k) / 85
+constexpr int32_t CORE_ADD = 256;     // adding this saturates: the core is white
+constexpr int32_t WHITE = 255;
+
+// Falloff by (T − h): core below 0, the ring over 0..84, nothing beyond. Index
+// (T − h) + FALLOFF_BIAS; T is at most 291 and h at least 4 on any drawn dot.
+constexpr int FALLOFF_BIAS = MAX_SIZE;
+constexpr int FALLOFF_ENTRIES = FALLOFF_BIAS + 300;
+
+struct dot_cell {
+    int di, dj;   // offset from the grid point
+    int32_t t;    // dot_table entry
+};
+
+}  // namespace
+
+void halftone_init(int width, int height) {
+    picture_width = std::max(width, 0);
+    picture_height = std::max(height, 0);
+    for (int i = 0; i < DOT_SIDE; ++i)
+        for (int j = 0; j < DOT_SIDE; ++j) {
+            const double d = std::sqrt(double((i - DOT_CENTRE) * (i - DOT_CENTRE) + (j - DOT_CENTRE) * (j - DOT_CENTRE)));
+            dot_table[DOT_SIDE * i + j] = d <= DOT_RADIUS ? int32_t((d + 0.25) * (1.0 / 3.0) * 256.0) : DOT_OUTSIDE;
+        }
+}
+
+void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
+    const int width = picture_width, height = picture_height;
+    // Size curve S and the falloff by T − h, rebuilt for this gain.
+    int32_t size[LEVELS];
+    for (int k = 0; k < LEVELS; ++k) size[k] = int32_t(std::min<int64_t>(MAX_SIZE, int64_t(k) * step / MAX_SIZE));
+    int32_t falloff[FALLOFF_ENTRIES];
+    for (int k = 0; k < FALLOFF_ENTRIES; ++k) {
+        const int d = k - FALLOFF_BIAS;
+        falloff[k] = d < 0 ? CORE_ADD : d < RING_WIDTH ? (RING_WIDTH * RING_TOP - RING_TOP * d) / RING_WIDTH : 0;
+    }
+    // The cells inside the disc, with their offsets in the picture.
+    dot_cell cells[DOT_CELLS];
+    int offsets[DOT_CELLS];
+    int cell_count = 0;
+    for (int i = 0; i < DOT_SIDE; ++i)
+        for (int j = 0; j < DOT_SIDE; ++j) {
+            const int32_t t = dot_table[DOT_SIDE * i + j];
+            if (t == DOT_OUTSIDE) continue;
+            cells[cell_count] = {i - DOT_CENTRE, j - DOT_CENTRE, t};
+            offsets[cell_count] = (i - DOT_CENTRE) * width + (j - DOT_CENTRE);
+            ++cell_count;
+        }
+
+    for (int y = 0, grid_row = 0; y < height; y += GRID_ROW_STEP, ++grid_row) {
+        const int first_x = grid_row % 2 == 0 ? 0 : GRID_STAGGER;
+        const bool rows_inside = y >= DOT_CENTRE && y + DOT_CENTRE < height;
+        for (int x = first_x; x < width; x += GRID_COLUMN_STEP) {
+            // Level: the mean of (y, x) and those of its three upper-left
+            // neighbours at distance 3 that lie inside the picture.
+            const uint8_t* s = src + y * width + x;
+            uint32_t sum = s[0], count = 1;
+            if (x >= SAMPLE_OFFSET) sum += s[-SAMPLE_OFFSET], ++count;
+            if (y >= SAMPLE_OFFSET) {
+                sum += s[-SAMPLE_OFFSET * width], ++count;
+                if (x >= SAMPLE_OFFSET) sum += s[-SAMPLE_OFFSET * width - SAMPLE_OFFSET], ++count;
+            }
+            const int32_t h = size[sum / count];
+            if (h <= EMPTY_DOT_SIZE) continue;
+            const int32_t* add = falloff + FALLOFF_BIAS - h;
+            uint8_t* centre = dest + y * width + x;
+            if (rows_inside && x >= DOT_CENTRE && x + DOT_CENTRE < width) {
+                for (int c = 0; c < cell_count; ++c) {
+                    const int32_t v = centre[offsets[c]] + add[cells[c].t];
+                    centre[offsets[c]] = uint8_t(std::min(v, WHITE));
+                }
+            } else {
+                for (int c = 0; c < cell_count; ++c) {
+                    const int py = y + cells[c].di, px = x + cells[c].dj;
+                    if (py < 0 || py >= height || px < 0 || px >= width) continue;
+                    const int32_t v = centre[offsets[c]] + add[cells[c].t];
+                    centre[offsets[c]] = uint8_t(std::min(v, WHITE));
+                }
+            }
+        }
+    }
+}
