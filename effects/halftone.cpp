@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 int32_t dot_table[DOT_CELLS];
 
@@ -30,10 +31,17 @@ constexpr int32_t WHITE = 255;
 constexpr int FALLOFF_BIAS = MAX_SIZE;
 constexpr int FALLOFF_ENTRIES = FALLOFF_BIAS + 300;
 
-struct dot_cell {
-    int di, dj;   // offset from the grid point
-    int32_t t;    // dot_table entry
-};
+constexpr uint64_t BYTE_MASK = 0xFF;
+constexpr uint64_t LOW_7_BITS = 0x7F7F7F7F7F7F7F7FULL;
+constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
+
+// Adds the eight bytes of b to those of a, each saturating at 255.
+uint64_t add_saturate_bytes(uint64_t a, uint64_t b) {
+    const uint64_t low = (a & LOW_7_BITS) + (b & LOW_7_BITS);  // no carry between bytes
+    const uint64_t sum = low ^ ((a ^ b) & HIGH_BITS);           // each byte mod 256
+    const uint64_t carry = ((a & b) | ((a | b) & ~sum)) & HIGH_BITS;
+    return sum | ((carry >> 7) * BYTE_MASK);                    // overflowed bytes to 255
+}
 
 }  // namespace
 
@@ -57,18 +65,10 @@ void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
         const int d = k - FALLOFF_BIAS;
         falloff[k] = d < 0 ? CORE_ADD : d < RING_WIDTH ? (RING_WIDTH * RING_TOP - RING_TOP * d) / RING_WIDTH : 0;
     }
-    // The cells inside the disc, with their offsets in the picture.
-    dot_cell cells[DOT_CELLS];
-    int offsets[DOT_CELLS];
-    int cell_count = 0;
-    for (int i = 0; i < DOT_SIDE; ++i)
-        for (int j = 0; j < DOT_SIDE; ++j) {
-            const int32_t t = dot_table[DOT_SIDE * i + j];
-            if (t == DOT_OUTSIDE) continue;
-            cells[cell_count] = {i - DOT_CENTRE, j - DOT_CENTRE, t};
-            offsets[cell_count] = (i - DOT_CENTRE) * width + (j - DOT_CENTRE);
-            ++cell_count;
-        }
+    // Each dot size's stencil as seven rows of eight byte additions (the
+    // eighth always 0), built the first time a size occurs in this call.
+    uint64_t dot_rows[LEVELS][DOT_SIDE];
+    bool built[LEVELS] = {};
 
     for (int y = 0, grid_row = 0; y < height; y += GRID_ROW_STEP, ++grid_row) {
         const int first_x = grid_row % 2 == 0 ? 0 : GRID_STAGGER;
@@ -83,22 +83,39 @@ void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
                 sum += s[-SAMPLE_OFFSET * width], ++count;
                 if (x >= SAMPLE_OFFSET) sum += s[-SAMPLE_OFFSET * width - SAMPLE_OFFSET], ++count;
             }
-            const int32_t h = size[sum / count];
+            const int32_t h = size[count == 4 ? sum >> 2 : sum / count];
             if (h <= EMPTY_DOT_SIZE) continue;
             const int32_t* add = falloff + FALLOFF_BIAS - h;
-            uint8_t* centre = dest + y * width + x;
-            if (rows_inside && x >= DOT_CENTRE && x + DOT_CENTRE < width) {
-                for (int c = 0; c < cell_count; ++c) {
-                    const int32_t v = centre[offsets[c]] + add[cells[c].t];
-                    centre[offsets[c]] = uint8_t(std::min(v, WHITE));
+            if (!built[h]) {
+                for (int i = 0; i < DOT_SIDE; ++i) {
+                    uint64_t row = 0;
+                    for (int j = 0; j < DOT_SIDE; ++j) {
+                        const int32_t t = dot_table[DOT_SIDE * i + j];
+                        // Adding 255 saturates just as adding 256 would.
+                        const uint64_t a = t == DOT_OUTSIDE ? 0 : uint64_t(std::min(add[t], WHITE));
+                        row |= a << (8 * j);
+                    }
+                    dot_rows[h][i] = row;
+                }
+                built[h] = true;
+            }
+            if (rows_inside && x >= DOT_CENTRE && x + DOT_CENTRE + 1 < width) {
+                // Eight bytes per stencil row: x − 3 .. x + 4, the last unchanged.
+                uint8_t* p = dest + (y - DOT_CENTRE) * width + x - DOT_CENTRE;
+                for (int i = 0; i < DOT_SIDE; ++i, p += width) {
+                    uint64_t v;
+                    std::memcpy(&v, p, sizeof v);
+                    v = add_saturate_bytes(v, dot_rows[h][i]);
+                    std::memcpy(p, &v, sizeof v);
                 }
             } else {
-                for (int c = 0; c < cell_count; ++c) {
-                    const int py = y + cells[c].di, px = x + cells[c].dj;
-                    if (py < 0 || py >= height || px < 0 || px >= width) continue;
-                    const int32_t v = centre[offsets[c]] + add[cells[c].t];
-                    centre[offsets[c]] = uint8_t(std::min(v, WHITE));
-                }
+                for (int i = 0; i < DOT_SIDE; ++i)
+                    for (int j = 0; j < DOT_SIDE; ++j) {
+                        const int py = y + i - DOT_CENTRE, px = x + j - DOT_CENTRE;
+                        if (py < 0 || py >= height || px < 0 || px >= width) continue;
+                        uint8_t& p = dest[py * width + px];
+                        p = uint8_t(std::min<int32_t>(p + int32_t((dot_rows[h][i] >> (8 * j)) & BYTE_MASK), WHITE));
+                    }
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/fixed.h"
@@ -180,9 +181,11 @@ void fill_spans(int min_y, int max_y, uint8_t* dest, const uint8_t* depth_colour
         const int32_t count = xr - xl + 1;
         const int32_t step = (r.right_z - r.left_z) / count;
         int32_t depth = r.left_z;
-        int32_t* z = zbuffer + y * PICTURE_WIDTH + xl;
-        uint8_t* pixel = dest + y * PICTURE_WIDTH + xl;
-        for (int32_t n = 0; n < count; ++n, depth += step) {
+        // Indexed from the span's end with n running up to 0: one counter for both buffers.
+        const intptr_t end = y * PICTURE_WIDTH + xr + 1;
+        int32_t* z = zbuffer + end;
+        uint8_t* pixel = dest + end;
+        for (intptr_t n = -intptr_t(count); n != 0; ++n, depth += step) {
             // Strict: of two surfaces at equal depth the first drawn stays.
             if (z[n] < depth) {
                 pixel[n] = depth_colour_table[((-depth) >> DEPTH_COLOUR_SHIFT) & DEPTH_COLOUR_MASK];
@@ -241,7 +244,13 @@ void matrix_rotate_x(float angle) { rotate(AXIS_X, angle); }
 void matrix_rotate_y(float angle) { rotate(AXIS_Y, angle); }
 void matrix_rotate_z(float angle) { rotate(AXIS_Z, angle); }
 
-void clear_zbuffer() { std::fill(zbuffer, zbuffer + PICTURE_BYTES, ZBUFFER_EMPTY); }
+void clear_zbuffer() {
+    // Row by row from one empty row: the library's block copy is far quicker
+    // than a word-by-word fill.
+    static int32_t empty_row[PICTURE_WIDTH];
+    if (empty_row[0] != ZBUFFER_EMPTY) std::fill(empty_row, empty_row + PICTURE_WIDTH, ZBUFFER_EMPTY);
+    for (int y = 0; y < PICTURE_HEIGHT; ++y) std::memcpy(zbuffer + y * PICTURE_WIDTH, empty_row, sizeof empty_row);
+}
 
 void draw_mesh(std::span<const int32_t> mesh, uint8_t* dest, const uint8_t* depth_colour_table) {
     if (!mesh_is_valid(mesh)) return;

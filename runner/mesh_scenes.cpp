@@ -58,9 +58,8 @@ std::span<const int32_t> slot_mesh(int slot) {
 // TODO(picture layers): call the shared copy_picture/lay_frame once they land.
 void copy_picture(uint8_t* dest, const uint8_t* picture) { std::memcpy(dest, picture, PICTURE_BYTES); }
 
-void lay_frame(uint8_t* dest, const uint8_t* frame) {
-    for (int k = 0; k < PICTURE_BYTES; ++k)
-        if (frame[k] != FRAME_SEE_THROUGH) dest[k] = frame[k];
+void lay_frame(uint8_t* __restrict dest, const uint8_t* __restrict frame) {
+    for (int k = 0; k < PICTURE_BYTES; ++k) dest[k] = frame[k] != FRAME_SEE_THROUGH ? frame[k] : dest[k];
 }
 
 void build_forest_colours(int position, int elapsed, uint8_t* table) {
