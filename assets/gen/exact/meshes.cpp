@@ -69,7 +69,7 @@ constexpr int BALL_RINGS = 3;
 // Per ring: radius (16.16) and how far each ring vertex leans from the face's
 // centre towards its corner (out of RING_LEAN_SCALE): the spikes taper.
 constexpr int64_t RING_RADIUS[BALL_RINGS] = {135660, 218235, 349962};  // ≈ 2.07, 3.33, 5.34 units
-constexpr int64_t RING_LEAN[BALL_RINGS] = {35, 18, 6};
+constexpr int64_t RING_LEAN[BALL_RINGS] = {22, 10, 3};
 constexpr int64_t RING_LEAN_SCALE = 100;
 constexpr int64_t BALL_COORD_LIMIT = 330487;
 
