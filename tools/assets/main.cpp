@@ -38,7 +38,7 @@ const char HELP[] =
     "Exit status: 0 done, 1 no such item or the output failed, 2 bad usage.\n";
 
 int usage_error(const char* what) {
-    std::fprintf(stderr, "%s: %s\n%s", PROGRAM, what, USAGE);
+    std::fprintf(stderr, "%s: %s (try --help)\n", PROGRAM, what);
     return EXIT_USAGE;
 }
 
