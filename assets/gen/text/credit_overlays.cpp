@@ -78,7 +78,8 @@ bytes build_credit_overlays(const text_faces& faces) {
         grey_image overlay{int(OVERLAY_WIDTH), int(OVERLAY_HEIGHT), bytes(OVERLAY_BYTES)};
         place_centred(overlay, typeset(faces.blackletter, c.role, ROLE_SIZE), ROLE_BASELINE, ROLE_INTENSITY);
         draw_rule(overlay);
-        place_centred(overlay, typeset(faces.italic, c.motto, MOTTO_SIZE, MOTTO_EMBOLDEN), MOTTO_BASELINE, MOTTO_INTENSITY);
+        const set_text motto = typeset(faces.italic, c.motto, MOTTO_SIZE, MOTTO_EMBOLDEN);
+        place_centred(overlay, motto, MOTTO_BASELINE, MOTTO_INTENSITY);
         for (uint8_t v : overlay.pixels) out.push_back(to_grey_level(v));
     }
     return out;

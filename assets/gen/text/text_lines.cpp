@@ -18,7 +18,9 @@ constexpr int INK_LAST_ROW = 21;      // glyphs keep to rows 0..21
 // blend starts at the blur's left margin), and a strength-32 box spreads ink
 // 16 columns left and 15 right. Every lit pixel must stay in columns 4..307.
 constexpr int BLUR_MARGIN = 32;
+constexpr int BLUR_SPILL_LEFT = 16;
 constexpr int BLUR_SPILL_RIGHT = 15;
+constexpr int FIRST_LIT_COLUMN = 4;
 constexpr int LAST_LIT_COLUMN = 307;
 constexpr int last_ink_column(int x) { return LAST_LIT_COLUMN - BLUR_SPILL_RIGHT - BLUR_MARGIN - x; }
 // The ink width that puts the line's middle on the buffer's middle column.
@@ -98,15 +100,20 @@ const typeface_ptr& face_of(const text_faces& faces, style s) {
 }
 
 // The size at which the line is set: the nominal size, or for a centred line
-// the size whose ink comes closest to the centred width; then as much smaller
-// as the widest allowed ink and the strip's rows need. Sizes step by 1/8 pixel, so the search is exact
-// and the same everywhere.
+// the size whose ink comes closest to the centred width; in either case no
+// larger than the widest allowed ink and the strip's rows permit. Sizes step by
+// 1/8 pixel, exact in binary, so the search gives the same size everywhere.
 constexpr double SIZE_STEP = 0.125;
 
 set_text fit_line(const line_text& line, const text_faces& faces) {
+    if (line.shown_at_x != NOT_SHOWN && line.shown_at_x + BLUR_MARGIN - BLUR_SPILL_LEFT < FIRST_LIT_COLUMN) {
+        std::fprintf(stderr, "ombrolux-gen-text: \"%s\" is shown too far left\n", line.words);
+        std::exit(1);
+    }
     const style_metrics m = metrics_of(line.face);
     const typeface_ptr& face = face_of(faces, line.face);
-    const int widest = std::min(LINE_WIDTH, line.shown_at_x == NOT_SHOWN ? LINE_WIDTH : last_ink_column(line.shown_at_x) + 1);
+    const int widest = line.shown_at_x == NOT_SHOWN ? LINE_WIDTH
+                                                    : std::min(LINE_WIDTH, last_ink_column(line.shown_at_x) + 1);
     const int wanted = line.centred ? std::min(widest, centred_width(line.shown_at_x)) : widest;
 
     set_text best;
