@@ -29,13 +29,12 @@ FT_Library library() {
     return lib;
 }
 
-// Decodes one UTF-8 code point at s[i] and advances i; malformed bytes come
-// out as U+FFFD so a typo in a line shows up as a missing-glyph box, not a crash.
-char32_t next_code_point(std::string_view s, size_t& i) {
+// Decodes one UTF-8 code point at s[i] into cp and advances i; false on a
+// malformed sequence.
+bool next_code_point(std::string_view s, size_t& i, char32_t& cp) {
     const auto byte = [&](size_t k) { return k < s.size() ? uint8_t(s[k]) : uint8_t(0); };
     const uint8_t b0 = byte(i);
     int extra = 0;
-    char32_t cp = 0;
     if (b0 < 0x80) {
         cp = b0;
     } else if ((b0 & 0xE0) == 0xC0) {
@@ -45,19 +44,15 @@ char32_t next_code_point(std::string_view s, size_t& i) {
     } else if ((b0 & 0xF8) == 0xF0) {
         cp = b0 & 0x07, extra = 3;
     } else {
-        ++i;
-        return 0xFFFD;
+        return false;
     }
     for (int k = 1; k <= extra; ++k) {
         const uint8_t b = byte(i + k);
-        if ((b & 0xC0) != 0x80) {
-            i += k;
-            return 0xFFFD;
-        }
+        if ((b & 0xC0) != 0x80) return false;
         cp = cp << 6 | (b & 0x3F);
     }
     i += 1 + extra;
-    return cp;
+    return true;
 }
 
 struct glyph_bitmap {
@@ -90,8 +85,18 @@ set_text typeset(const typeface_ptr& tf, std::string_view text, double pixel_siz
     FT_Pos pen = 0;  // 26.6
     FT_UInt previous = 0;
     for (size_t i = 0; i < text.size();) {
-        const FT_UInt index = FT_Get_Char_Index(face, next_code_point(text, i));
-        if (kerning && previous && index) {
+        char32_t code_point = 0;
+        if (!next_code_point(text, i, code_point)) {
+            std::fprintf(stderr, "ombrolux-gen-text: malformed UTF-8 in \"%.*s\"\n", int(text.size()), text.data());
+            std::exit(1);
+        }
+        const FT_UInt index = FT_Get_Char_Index(face, code_point);
+        if (index == 0) {
+            std::fprintf(stderr, "ombrolux-gen-text: the font has no glyph for U+%04X in \"%.*s\"\n",
+                         unsigned(code_point), int(text.size()), text.data());
+            std::exit(1);
+        }
+        if (kerning && previous) {
             FT_Vector delta;
             FT_Get_Kerning(face, previous, index, FT_KERNING_UNFITTED, &delta);
             pen += delta.x;
