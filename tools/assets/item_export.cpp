@@ -1,6 +1,7 @@
 #include "tools/assets/item_export.h"
 
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@ namespace {
 
 constexpr uint8_t OPAQUE = 255;
 constexpr uint8_t TRANSPARENT = 0;
+constexpr mode_t DEFAULT_FILE_MODE = 0666;
 
 export_image coordinate_image(const asset_item& item) {
     // Left half: texel column (low byte); right half: texel row (high byte).
@@ -93,6 +95,10 @@ bool write_file_whole(const std::string& path, const uint8_t* data, size_t size,
         reason = std::strerror(errno);
         return false;
     }
+    // mkstemp makes the file private; give it the mode a plainly created file gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, DEFAULT_FILE_MODE & ~mask);
     size_t done = 0;
     while (done < size) {
         const ssize_t n = write(fd, data + done, size - done);
