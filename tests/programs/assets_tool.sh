@@ -38,7 +38,7 @@ done <"$tmp/list"
 # --png: width and height from the PNG header, per kind of item.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }'; }
 for case in title_picture:320x200 strip_3:512x80 wide_background:800x200 tree_mask:800x200 \
-            skull_map_1_coords:640x200 skull_map_1_shade:320x200 ornament_texture:256x256 \
+            skull_map_1_coords:960x200 skull_map_1_shade:320x200 ornament_texture:256x256 \
             film_clip:256x7424 lettering_strip:256x1256 text_lines:320x624 credit_overlays:196x360; do
     name=${case%%:*}
     expect 0 "--png $name" --png "$name" "$tmp/$name.png"
@@ -47,18 +47,21 @@ for case in title_picture:320x200 strip_3:512x80 wide_background:800x200 tree_ma
 done
 
 # Failures: one line, status 1, no file left behind.
+mkdir -p "$tmp/fail/a_folder"
 for name in letter_1 palette_grey module disc_shape; do
-    expect 1 "--png $name" --png "$name" "$tmp/none.png"
+    expect 1 "--png $name" --png "$name" "$tmp/fail/none.png"
     one_error_line "--png $name" "$name: "
 done
-expect 1 "unknown item" --raw no_such_item "$tmp/none.bin"
+expect 1 "unknown item" --raw no_such_item "$tmp/fail/none.bin"
 one_error_line "unknown item" "no_such_item: no such item"
-expect 1 "unwritable output" --raw text_lines "$tmp/missing/dir/out.bin"
-one_error_line "unwritable output" "$tmp/missing/dir/out.bin: "
-mkdir "$tmp/a_folder"
-expect 1 "output is a folder" --png title_picture "$tmp/a_folder"
-one_error_line "output is a folder" "$tmp/a_folder: "
-ls "$tmp" | grep -qE '^none|XXXX|\.png\.|\.bin\.|raw\.' && fail "a failed write left a file: $(ls "$tmp")"
+expect 1 "unwritable output" --raw text_lines "$tmp/fail/missing/out.bin"
+one_error_line "unwritable output" "$tmp/fail/missing/out.bin: "
+expect 1 "output is a folder" --png title_picture "$tmp/fail/a_folder"
+one_error_line "output is a folder" "$tmp/fail/a_folder: "
+expect 1 "output is a folder" --raw title_picture "$tmp/fail/a_folder"
+one_error_line "output is a folder" "$tmp/fail/a_folder: "
+[ "$(ls -A "$tmp/fail")" = "a_folder" ] || fail "failed writes left files: $(ls -A "$tmp/fail")"
+[ -z "$(ls -A "$tmp/fail/a_folder")" ] || fail "failed writes left files in the folder"
 if [ -w /dev/full ]; then
     "$TOOL" --list >/dev/full 2>"$tmp/err"
     [ $? -eq 1 ] || fail "--list into a full device did not fail"

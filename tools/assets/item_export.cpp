@@ -1,6 +1,5 @@
 #include "tools/assets/item_export.h"
 
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,23 +10,28 @@
 
 namespace {
 
-constexpr uint8_t OPAQUE = 255;
-constexpr uint8_t TRANSPARENT = 0;
+constexpr uint8_t OBJECT = 255;
+constexpr uint8_t BACKGROUND = 0;
+constexpr int MAP_PANELS = 3;  // column, row, object mask
 constexpr mode_t DEFAULT_FILE_MODE = 0666;
 
 export_image coordinate_image(const asset_item& item) {
-    // Left half: texel column (low byte); right half: texel row (high byte).
-    export_image image{2 * item.width, item.height, 2, {}};
-    image.pixels.assign(size_t(image.width) * image.height * 2, 0);
+    export_image image{MAP_PANELS * item.width, item.height, {}};
+    image.pixels.assign(size_t(image.width) * image.height, 0);
     for (int y = 0; y < item.height; ++y)
         for (int x = 0; x < item.width; ++x) {
             const size_t at = 2 * (size_t(y) * item.width + x);
             const uint16_t texel = uint16_t(item.data[at] | item.data[at + 1] << 8);
-            const uint8_t alpha = texel == COORD_BACKGROUND ? TRANSPARENT : OPAQUE;
-            uint8_t* column = &image.pixels[2 * (size_t(y) * image.width + x)];
-            uint8_t* row = column + 2 * size_t(item.width);
-            column[0] = uint8_t(texel & 0xFF), column[1] = alpha;
-            row[0] = uint8_t(texel >> 8), row[1] = alpha;
+            uint8_t* column = &image.pixels[size_t(y) * image.width + x];
+            uint8_t* row = column + item.width;
+            uint8_t* mask = row + item.width;
+            if (texel == COORD_BACKGROUND) {
+                *mask = BACKGROUND;
+                continue;
+            }
+            *column = uint8_t(texel & 0xFF);
+            *row = uint8_t(texel >> 8);
+            *mask = OBJECT;
         }
     return image;
 }
@@ -55,7 +59,7 @@ bool item_image(const asset_item& item, export_image& image, std::string& reason
     switch (item.kind) {
     case asset_kind::grey_image:
         // Trailing bytes (the wide background's two, the text lines' 1280) are not pixels.
-        image = {item.width, item.height, 1, {item.data, item.data + size_t(item.width) * item.height}};
+        image = {item.width, item.height, {item.data, item.data + size_t(item.width) * item.height}};
         return true;
     case asset_kind::coordinate_map:
         image = coordinate_image(item);
@@ -64,28 +68,6 @@ bool item_image(const asset_item& item, export_image& image, std::string& reason
         reason = std::string("a ") + kind_name(item.kind) + " has no picture form";
         return false;
     }
-}
-
-bool encode_png(const export_image& image, std::vector<uint8_t>& png, std::string& reason) {
-    png_image info;
-    std::memset(&info, 0, sizeof info);
-    info.version = PNG_IMAGE_VERSION;
-    info.width = png_uint_32(image.width);
-    info.height = png_uint_32(image.height);
-    info.format = image.channels == 2 ? PNG_FORMAT_GA : PNG_FORMAT_GRAY;
-    const png_int_32 stride = png_int_32(image.width * image.channels);
-    png_alloc_size_t size = 0;
-    // The first call measures, the second writes.
-    if (png_image_write_to_memory(&info, nullptr, &size, 0, image.pixels.data(), stride, nullptr)) {
-        png.resize(size);
-        if (png_image_write_to_memory(&info, png.data(), &size, 0, image.pixels.data(), stride, nullptr)) {
-            png.resize(size);
-            return true;
-        }
-    }
-    reason = std::string("cannot encode PNG: ") + info.message;
-    png_image_free(&info);
-    return false;
 }
 
 bool write_file_whole(const std::string& path, const uint8_t* data, size_t size, std::string& reason) {

@@ -9,6 +9,7 @@
 #include "assets/catalogue.h"
 #include "tools/assets/item_export.h"
 #include "tools/assets/sha256.h"
+#include "tools/common/png_image.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ const char HELP[] =
     "  --raw NAME OUT      write the item's exact bytes to OUT\n"
     "  --png NAME OUT.png  write a picture, map, texture, film clip, the text\n"
     "                      lines or the credit overlays as a greyscale PNG\n"
-    "                      (frames stacked; a coordinate map shows texel\n"
-    "                      columns left and rows right, background transparent)\n"
+    "                      (frames stacked; a coordinate map shows its texel\n"
+    "                      columns, its texel rows and the object's outline)\n"
     "  --help              show this help\n"
     "  --version           show the version\n"
     "\n"
@@ -64,9 +65,8 @@ int write_item_file(const char* name, const std::string& out, bool as_png) {
         return EXIT_OK;
     }
     export_image image;
-    std::vector<uint8_t> png;
-    if (!item_image(*item, image, reason) || !encode_png(image, png, reason)) return fail(name, reason);
-    if (!write_file_whole(out, png.data(), png.size(), reason)) return fail(out, reason);
+    if (!item_image(*item, image, reason)) return fail(name, reason);
+    if (!write_png(out, image.pixels.data(), image.width, image.height, nullptr, &reason)) return fail(out, reason);
     return EXIT_OK;
 }
 
