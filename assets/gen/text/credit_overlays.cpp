@@ -1,8 +1,6 @@
 // The three credit overlays: the role in blackletter over a fading rule and a
 // line of italic, composed inside the area the portrait scene leaves them.
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 
@@ -55,12 +53,14 @@ void place_centred(grey_image& overlay, const set_text& t, int baseline, int int
     add_image(overlay, t.ink, left, top, intensity);
 }
 
-// A one-pixel rule that fades out towards both ends along a cosine.
+// A one-pixel rule that fades out towards both ends along a parabola, in
+// integers so that every machine draws the same bytes.
 void draw_rule(grey_image& overlay) {
+    constexpr int reach = RULE_HALF_LENGTH + 1;
     for (int d = -RULE_HALF_LENGTH; d <= RULE_HALF_LENGTH; ++d) {
-        const double fade = 0.5 + 0.5 * std::cos(std::numbers::pi * d / (RULE_HALF_LENGTH + 1));
+        const int v = RULE_INTENSITY * (reach * reach - d * d) / (reach * reach);
         uint8_t& p = overlay.pixels[RULE_ROW * OVERLAY_WIDTH + size_t(CONTENT_MIDDLE + d)];
-        p = uint8_t(std::min(255, p + int(RULE_INTENSITY * fade)));
+        p = uint8_t(std::min(255, p + v));
     }
 }
 
