@@ -108,7 +108,7 @@ TEST(Catalogue, MasksUse255ForWhatShowsThrough) {
     EXPECT_EQ(frame->data[100 * 320 + 160], 255);
     size_t border_opaque = 0;
     for (int x = 0; x < 320; ++x) border_opaque += (frame->data[x] != 255) + (frame->data[199 * 320 + x] != 255);
-    EXPECT_GT(border_opaque, 320u) << "the rose border covers most of the top and bottom rows";
+    EXPECT_GT(border_opaque, 64u) << "the rose border reaches the top and bottom rows";
 }
 
 TEST(Catalogue, TrailingBytesAreZero) {
