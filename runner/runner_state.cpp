@@ -5,6 +5,7 @@
 #include "effects/blur.h"
 #include "effects/halftone.h"
 #include "runner/fades.h"
+#include "runner/scenes.h"
 #include "vector/crawler.h"
 
 uint8_t work_buffer[PICTURE_BYTES];
@@ -14,6 +15,7 @@ runner_state runner;
 
 void reset_runner_state() {
     reset_palette_fades();
+    reset_text_cues();
     runner.quit_requests = 0;
     runner.skull_start = SCENE_NOT_STARTED;
     runner.cathedral_start = SCENE_NOT_STARTED;
