@@ -7,13 +7,13 @@
 
 #include "assets/catalogue.h"
 #include "core/screen.h"
+#include "effects/saturating_add.h"
 
 int32_t division_table[DIVISION_WIDTHS * DIVISION_VALUES];
 
 namespace {
 
 constexpr int32_t EMPTY_BOX_VALUE = 255;  // row n = 0 of the table
-constexpr uint8_t BYTE_MAX = 255;
 
 // Padded text rows: left margin, the 320 text bytes, right margin, so the blur
 // can spread 32 columns out on each side.
@@ -48,14 +48,6 @@ void blur_line(const uint8_t* s, uint8_t* d, int length, int step, int n) {
     for (int k = 0; k < h; ++k, leave += step, d += step) {
         sum -= divided[*leave];
         *d = uint8_t(sum);
-    }
-}
-
-// dest[j] = min(255, dest[j] + add[j]); adding 0 leaves a pixel as it is.
-void add_saturated(uint8_t* dest, const uint8_t* add, int count) {
-    for (int j = 0; j < count; ++j) {
-        const unsigned sum = unsigned(dest[j]) + add[j];
-        dest[j] = uint8_t(sum > BYTE_MAX ? BYTE_MAX : sum);
     }
 }
 

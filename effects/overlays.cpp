@@ -7,6 +7,7 @@
 
 #include "assets/catalogue.h"
 #include "core/screen.h"
+#include "effects/saturating_add.h"
 
 static_assert(OVERLAY_PICTURE_WIDTH == int(OVERLAY_WIDTH) && OVERLAY_PICTURE_HEIGHT == int(OVERLAY_HEIGHT));
 
@@ -16,7 +17,6 @@ const rain_stamp rain_stamp_heavy = {"   x   x  x  xx xx  xx  ", 6};
 
 namespace {
 
-constexpr uint8_t BYTE_MAX = 255;
 constexpr char HALVING_CELL = 'x';
 
 constexpr int THIN_STREAKS = 100;
@@ -55,12 +55,8 @@ void draw_overlay_picture(uint8_t* dest, const uint8_t* picture, int x, int y) {
     for (int r = 0; r < OVERLAY_PICTURE_HEIGHT; ++r) {
         const int row = y + r;
         if (row < 0 || row >= PICTURE_HEIGHT) continue;
-        uint8_t* out = dest + row * PICTURE_WIDTH + x;
-        const uint8_t* in = picture + r * OVERLAY_PICTURE_WIDTH;
-        for (int c = first_col; c < last_col; ++c) {
-            const unsigned sum = unsigned(out[c]) + in[c];
-            out[c] = uint8_t(sum > BYTE_MAX ? BYTE_MAX : sum);
-        }
+        add_saturated(dest + row * PICTURE_WIDTH + x + first_col, picture + r * OVERLAY_PICTURE_WIDTH + first_col,
+                      last_col - first_col);
     }
 }
 

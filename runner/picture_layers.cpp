@@ -15,8 +15,29 @@ static_assert((WIDE_ROWS_DRAWN - 1) * WIDE_PICTURE_WIDTH + (WIDE_PICTURE_WIDTH -
               int(TREE_MASK_BYTES));
 
 namespace {
+
 constexpr int MASK_SHIFT = 8;  // (p · m) / 256
+
+// Sixteen pixels at a time in the compiler's vectors (SSE2, NEON):
+// (p · w) / 256 with w = m, or 256 where m keeps the pixel (255), is one
+// formula for all three cases, and p · w fits 16 bits.
+static_assert(MASK_KEEP == 255, "the weight formula relies on keep being the top value");
+constexpr int MASK_LANES = 16;
+static_assert(PICTURE_WIDTH % MASK_LANES == 0);
+using bytes16 = uint8_t __attribute__((vector_size(16)));
+using words16 = uint16_t __attribute__((vector_size(32)));
+
+void mask_lanes(uint8_t* out, const uint8_t* mask) {
+    bytes16 p, m;
+    std::memcpy(&p, out, MASK_LANES);
+    std::memcpy(&m, mask, MASK_LANES);
+    const words16 wide_m = __builtin_convertvector(m, words16);
+    const words16 weight = wide_m + ((wide_m + 1) >> MASK_SHIFT);  // m, or 256 where m = 255
+    const bytes16 result = __builtin_convertvector((__builtin_convertvector(p, words16) * weight) >> MASK_SHIFT, bytes16);
+    std::memcpy(out, &result, MASK_LANES);
 }
+
+}  // namespace
 
 void draw_strip(const uint8_t* strip, int offset) {
     assert(offset >= 0 && offset < STRIP_PICTURE_WIDTH);
@@ -45,8 +66,7 @@ void apply_tree_mask(uint8_t* dest, const uint8_t* mask, int offset) {
     for (int y = 0; y < WIDE_ROWS_DRAWN; ++y) {
         uint8_t* out = dest + y * PICTURE_WIDTH;
         const uint8_t* m = mask + y * WIDE_PICTURE_WIDTH + offset;
-        for (int x = 0; x < PICTURE_WIDTH; ++x)
-            if (m[x] != MASK_KEEP) out[x] = uint8_t((out[x] * m[x]) >> MASK_SHIFT);
+        for (int x = 0; x < PICTURE_WIDTH; x += MASK_LANES) mask_lanes(out + x, m + x);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "effects/halftone.h"
 #include "runner/fades.h"
 #include "runner/scenes.h"
+#include "runner/texture_scenes.h"
 #include "vector/crawler.h"
 
 uint8_t work_buffer[PICTURE_BYTES];
@@ -33,6 +34,7 @@ void prepare_scene_tables() {
     halftone_init(PICTURE_WIDTH, PICTURE_HEIGHT);
     crawler_init();
     build_division_table();
+    prepare_texture_maps();
     // The spiked ball is stored big-endian; turn it to native order once.
     swap_bytes32(reinterpret_cast<uint32_t*>(asset_spiked_ball), int(SPIKED_BALL_WORDS));
 }

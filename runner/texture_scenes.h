@@ -4,13 +4,31 @@
 #pragma once
 #include <cstdint>
 
+constexpr uint16_t TEXEL_BACKGROUND = 0xFFFF;
+
+// The runs of object (non-background) pixels of a coordinate map in pixel
+// order, so the renderers skip background without testing every pixel.
+constexpr int MAX_OBJECT_RUNS = 8192;
+struct object_runs {
+    int count;                        // TOO_MANY_RUNS: draw pixel by pixel instead
+    uint16_t start[MAX_OBJECT_RUNS];  // first pixel of a run
+    uint16_t end[MAX_OBJECT_RUNS];    // one past its last pixel
+};
+constexpr int TOO_MANY_RUNS = -1;
+void find_object_runs(const uint8_t* coords, object_runs& runs);
+
 // One texture-map pair: 64000 little-endian uint16 texel indices (low byte
-// column, high byte row; TEXEL_BACKGROUND marks background) and 64000 shades.
+// column, high byte row; TEXEL_BACKGROUND marks background) and 64000 shades,
+// with the coordinate map's object runs when they are known.
 struct texture_map {
     const uint8_t* coords;
     const uint8_t* shade;
+    const object_runs* runs = nullptr;
 };
-constexpr uint16_t TEXEL_BACKGROUND = 0xFFFF;
+
+// Finds the object runs of the six built-in maps (once, at start-up); until
+// then the scenes draw pixel by pixel, with the same result.
+void prepare_texture_maps();
 
 // Exact truncated n / d for 0 <= n < 65536 and d >= 1, by multiplying with
 // m = ceil(2^32 / d): the error n · (m · d − 2^32) / 2^32 stays below 1 / d.

@@ -6,10 +6,26 @@
 #include <vector>
 
 #include "effects/overlays.h"
+#include "effects/saturating_add.h"
 
 namespace {
 
 int at(const std::vector<uint8_t>& buf, int row, int column) { return buf[row * 320 + column]; }
+
+TEST(Overlay, SaturatingAddCoversEveryPairInVectorAndTailLanes) {
+    // Every (dest, add) pair once; the count leaves a tail shorter than a vector.
+    constexpr int count = 65536 - 5;
+    std::vector<uint8_t> dest(65536), add(65536);
+    for (int i = 0; i < 65536; ++i) {
+        dest[i] = uint8_t(i);
+        add[i] = uint8_t(i >> 8);
+    }
+    add_saturated(dest.data(), add.data(), count);
+    for (int i = 0; i < 65536; ++i) {
+        const int expected = i < count ? std::min(255, (i & 255) + (i >> 8)) : (i & 255);
+        ASSERT_EQ(dest[i], expected) << i;
+    }
+}
 
 TEST(Overlay, AddsWithSaturationAndZeroLeavesTheTarget) {
     std::vector<uint8_t> picture(196 * 120, 0), dest(64000, 250);

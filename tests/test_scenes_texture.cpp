@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -25,7 +26,13 @@ struct map_fixture {
         shade[i] = s;
     }
     unsigned o(int i) const { return coords[2 * i] | unsigned(coords[2 * i + 1]) << 8; }
-    texture_map map() const { return {coords.data(), shade.data()}; }
+    // With the map's object runs when they fit, else pixel by pixel.
+    texture_map map() {
+        find_object_runs(coords.data(), *runs);
+        return {coords.data(), shade.data(), runs.get()};
+    }
+    texture_map pixel_by_pixel() const { return {coords.data(), shade.data(), nullptr}; }
+    std::unique_ptr<object_runs> runs = std::make_unique<object_runs>();
 };
 
 std::vector<uint8_t> random_bytes(size_t count, unsigned seed) {
@@ -106,6 +113,32 @@ TEST(TextureScenes, FilmAndLetteringMixTheirLayersWithTheShade) {
             ASSERT_EQ(dest[i], o == 0xFFFF ? 0 : clamp_byte(s / 2 - 70 * xb / 512 + 120 * xa / 128)) << off_a << " " << i;
         }
     }
+}
+
+TEST(TextureScenes, RunsOfObjectPixelsDrawLikePixelByPixel) {
+    // Objects touching the first and last pixel and the row ends, and a map
+    // with more runs than fit, which falls back to pixel by pixel.
+    map_fixture blobs(9), speckled(10);
+    for (int i = 0; i < 64000; ++i) {
+        const int x = i % 320, y = i / 320;
+        const bool object = (x + y / 3) % 50 < 20 || i == 0 || i == 63999;
+        blobs.set(i, object ? unsigned(i * 37) % 0xFFFF : 0xFFFF, uint8_t(i));
+        speckled.set(i, i % 2 ? 0xFFFF : unsigned(i), uint8_t(i * 3));
+    }
+    const auto texture = random_bytes(65536, 11);
+    std::vector<uint8_t> by_runs(64000, 1), by_pixel(64000, 2);
+    for (map_fixture* fixture : {&blobs, &speckled}) {
+        const texture_map with_runs = fixture->map();
+        render_skull(by_runs.data(), with_runs, texture.data(), 17, 77);
+        render_skull(by_pixel.data(), fixture->pixel_by_pixel(), texture.data(), 17, 77);
+        EXPECT_EQ(by_runs, by_pixel);
+        render_two_layers(by_runs.data(), with_runs, texture.data(), 5, 9, 100, 150);
+        render_two_layers(by_pixel.data(), fixture->pixel_by_pixel(), texture.data(), 5, 9, 100, 150);
+        EXPECT_EQ(by_runs, by_pixel);
+    }
+    EXPECT_GT(blobs.runs->count, 200);
+    EXPECT_EQ(blobs.runs->start[0], 0);
+    EXPECT_EQ(speckled.runs->count, TOO_MANY_RUNS);
 }
 
 TEST(TextureScenes, RevealUncoversRowsFromTheBottomUp) {
