@@ -21,6 +21,7 @@ int fake_rand() {
 
 class Scenes : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { prepare_scene_tables(); }
     void SetUp() override {
         reset_runner_state();
         set_shared_rand_source(fake_rand);
