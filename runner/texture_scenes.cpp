@@ -60,7 +60,7 @@ unsigned coord_at(const uint8_t* coords, int i) {
 }
 
 // Saturation by look-up: clamp_table[c + CLAMP_BIAS] = c clamped to 0..255
-// for every c a two-layer mix can reach (−255 .. 767).
+// for every c a two-layer mix can reach (−256 .. 767).
 constexpr int CLAMP_BIAS = 256;
 constexpr int CLAMP_SPAN = 1024;
 struct clamp_lookup {

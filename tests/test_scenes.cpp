@@ -124,4 +124,26 @@ TEST_F(Scenes, CuesStartOnceAtOrPastTheirPositionAndEndAfterTheirDuration) {
     EXPECT_EQ(text_cues[0].started_at, CUE_WAITING);
 }
 
+TEST_F(Scenes, WholeSongDrawsEveryRowAndStartsEveryCue) {
+    // Rows 0..63 of orders 0..29 at the song's pace (a row every 6 ticks at 54
+    // ticks a second), with the real random stream for the flicker.
+    set_shared_rand_source(nullptr);
+    for (int order = 0; order < 30; ++order)
+        for (int row = 0; row < 64; ++row) {
+            const int position = order * 100 + row;
+            const int elapsed = (order * 64 + row) * 6000 / 54;
+            frame_target = work_buffer;
+            draw_scenes(position, elapsed);
+            const bool always_black = (position >= 664 && position <= 699) || (position >= 1764 && position <= 1799);
+            if (always_black) {
+                ASSERT_TRUE(std::all_of(std::begin(work_buffer), std::end(work_buffer), [](uint8_t p) { return p == 0; }))
+                    << position;
+            }
+            run_text_cues(position, elapsed);
+        }
+    for (int i = 0; i < TEXT_CUE_ROWS; ++i) EXPECT_NE(text_cues[i].started_at, CUE_WAITING) << i;
+    EXPECT_NE(runner.skull_start, SCENE_NOT_STARTED);
+    EXPECT_NE(runner.cathedral_start, SCENE_NOT_STARTED);
+}
+
 }  // namespace
