@@ -55,6 +55,34 @@ void BM_CathedralScene(benchmark::State& state) {
 }
 BENCHMARK(BM_CathedralScene)->Arg(2450)->Arg(2510)->Arg(2520);
 
+// The worst case of the renderers: a map with no background at all, so every
+// pixel fetches its texels (the built-in maps have 20 to 69 % background).
+struct full_map {
+    uint8_t coords[2 * 64000];
+    uint8_t shade[64000];
+    object_runs runs;
+    full_map() {
+        for (int i = 0; i < 64000; ++i) {
+            const uint16_t o = uint16_t(i * 7 % 0xFFFF);
+            std::memcpy(coords + 2 * i, &o, sizeof o);
+            shade[i] = uint8_t(i);
+        }
+        find_object_runs(coords, runs);
+    }
+};
+full_map full;
+
+void BM_RenderFullMap(benchmark::State& state) {
+    const texture_map map{full.coords, full.shade, &full.runs};
+    const int which = int(state.range(0));
+    run_frames(state, 0, [&](int e) {
+        if (which == 0) render_skull(work_buffer, map, asset_ornament_texture, e / 20, 30 + e % 141);
+        if (which == 1) render_two_layers(work_buffer, map, asset_ornament_texture, e * 28, e * 23, 36 + e % 169, 200);
+        if (which == 2) render_lettering(work_buffer, map, asset_lettering_strip, 256 * 100 + 5, 256 * 90 + 3, 120, 80);
+    });
+}
+BENCHMARK(BM_RenderFullMap)->Arg(0)->Arg(1)->Arg(2);
+
 void BM_DrawTextLine(benchmark::State& state) {
     prepare_scene_tables();
     const int strength = int(state.range(0));
