@@ -8,6 +8,7 @@
 #include "assets/catalogue.h"
 #include "effects/halftone.h"
 #include "effects/mesh.h"
+#include "runner/picture_layers.h"
 #include "runner/runner_state.h"
 
 namespace {
@@ -39,8 +40,6 @@ constexpr int ROWS_PER_STEP_JUMP = 16;
 constexpr int STEP_JUMP = 80;
 constexpr int MS_PER_STEP = 80;
 
-constexpr uint8_t FRAME_SEE_THROUGH = 255;
-
 // The depth colour table lives in the first 256 bytes of the scratch buffer.
 uint8_t* depth_colours() { return scratch_buffer; }
 
@@ -53,13 +52,6 @@ std::span<const int32_t> slot_mesh(int slot) {
     case 3: return mesh_words(asset_letter_4, asset_letter_4_end);
     default: return mesh_words(asset_letter_1, asset_letter_1_end);  // slots 0 and 4
     }
-}
-
-// TODO(picture layers): call the shared copy_picture/lay_frame once they land.
-void copy_picture(uint8_t* dest, const uint8_t* picture) { std::memcpy(dest, picture, PICTURE_BYTES); }
-
-void lay_frame(uint8_t* __restrict dest, const uint8_t* __restrict frame) {
-    for (int k = 0; k < PICTURE_BYTES; ++k) dest[k] = frame[k] != FRAME_SEE_THROUGH ? frame[k] : dest[k];
 }
 
 void build_forest_colours(int position, int elapsed, uint8_t* table) {
