@@ -27,10 +27,13 @@ constexpr int32_t CORE_ADD = 256;     // adding this saturates: the core is whit
 constexpr int32_t WHITE = 255;
 
 // Falloff by (T − h): core below 0, the ring over 0..84, nothing beyond. Index
-// (T − h) + FALLOFF_BIAS; T is at most 291 and h at least 4 on any drawn dot.
+// (T − h) + FALLOFF_BIAS, with h at least 4 on any drawn dot and T below
+// DOT_T_LIMIT ((3.5 + 0.25) / 3 · 256 = 320 at the disc's edge).
+constexpr int DOT_T_LIMIT = 321;
 constexpr int FALLOFF_BIAS = MAX_SIZE;
-constexpr int FALLOFF_ENTRIES = FALLOFF_BIAS + 300;
+constexpr int FALLOFF_ENTRIES = FALLOFF_BIAS + DOT_T_LIMIT;
 
+constexpr int ROW_BYTES = 8;  // a stencil row and one byte that always adds 0
 constexpr uint64_t BYTE_MASK = 0xFF;
 constexpr uint64_t LOW_7_BITS = 0x7F7F7F7F7F7F7F7FULL;
 constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
@@ -67,7 +70,7 @@ void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
     }
     // Each dot size's stencil as seven rows of eight byte additions (the
     // eighth always 0), built the first time a size occurs in this call.
-    uint64_t dot_rows[LEVELS][DOT_SIDE];
+    uint8_t dot_rows[LEVELS][DOT_SIDE][ROW_BYTES];
     bool built[LEVELS] = {};
 
     for (int y = 0, grid_row = 0; y < height; y += GRID_ROW_STEP, ++grid_row) {
@@ -88,14 +91,12 @@ void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
             const int32_t* add = falloff + FALLOFF_BIAS - h;
             if (!built[h]) {
                 for (int i = 0; i < DOT_SIDE; ++i) {
-                    uint64_t row = 0;
                     for (int j = 0; j < DOT_SIDE; ++j) {
                         const int32_t t = dot_table[DOT_SIDE * i + j];
                         // Adding 255 saturates just as adding 256 would.
-                        const uint64_t a = t == DOT_OUTSIDE ? 0 : uint64_t(std::min(add[t], WHITE));
-                        row |= a << (8 * j);
+                        dot_rows[h][i][j] = t == DOT_OUTSIDE ? 0 : uint8_t(std::min(add[t], WHITE));
                     }
-                    dot_rows[h][i] = row;
+                    dot_rows[h][i][DOT_SIDE] = 0;
                 }
                 built[h] = true;
             }
@@ -103,10 +104,11 @@ void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
                 // Eight bytes per stencil row: x − 3 .. x + 4, the last unchanged.
                 uint8_t* p = dest + (y - DOT_CENTRE) * width + x - DOT_CENTRE;
                 for (int i = 0; i < DOT_SIDE; ++i, p += width) {
-                    uint64_t v;
-                    std::memcpy(&v, p, sizeof v);
-                    v = add_saturate_bytes(v, dot_rows[h][i]);
-                    std::memcpy(p, &v, sizeof v);
+                    uint64_t v, a;
+                    std::memcpy(&v, p, ROW_BYTES);
+                    std::memcpy(&a, dot_rows[h][i], ROW_BYTES);
+                    v = add_saturate_bytes(v, a);
+                    std::memcpy(p, &v, ROW_BYTES);
                 }
             } else {
                 for (int i = 0; i < DOT_SIDE; ++i)
@@ -114,7 +116,7 @@ void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
                         const int py = y + i - DOT_CENTRE, px = x + j - DOT_CENTRE;
                         if (py < 0 || py >= height || px < 0 || px >= width) continue;
                         uint8_t& p = dest[py * width + px];
-                        p = uint8_t(std::min<int32_t>(p + int32_t((dot_rows[h][i] >> (8 * j)) & BYTE_MASK), WHITE));
+                        p = uint8_t(std::min<int32_t>(p + dot_rows[h][i][j], WHITE));
                     }
             }
         }
