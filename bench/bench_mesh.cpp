@@ -22,18 +22,20 @@ void prepare() {
     prepare_scene_tables();
 }
 
-// The whole forest scene: background, the two balls, the tree mask.
+// The whole forest scene: background, the two balls, the tree mask; with the
+// black table (800) and with the moving white bands (1050).
 void BM_forest_frame(benchmark::State& state) {
     prepare();
+    const int position = int(state.range(0));
     int elapsed = 60000;
     for (auto _ : state) {
         frame_target = work_buffer;
-        draw_scenes(800, elapsed);
+        draw_scenes(position, elapsed);
         benchmark::DoNotOptimize(work_buffer);
         elapsed += FRAME_MS;
     }
 }
-BENCHMARK(BM_forest_frame)->Iterations(ITERATIONS);
+BENCHMARK(BM_forest_frame)->Arg(800)->Arg(1050)->Iterations(ITERATIONS);
 
 void BM_forest_meshes(benchmark::State& state) {
     prepare();
