@@ -52,8 +52,8 @@ BENCHMARK(BM_forest_meshes)->Iterations(ITERATIONS);
 void BM_letter_frame(benchmark::State& state) {
     prepare();
     const int position = int(state.range(0));
-    draw_letter_scene(1800, 130000);  // the letters start here
-    draw_letter_scene(2000, 134000);  // and the halftone here
+    runner.letters_start = 130000;   // the letters started 10 s ago
+    runner.halftone_start = 134000;  // and the halftone 6 s ago
     int elapsed = 140000;
     for (auto _ : state) {
         frame_target = work_buffer;
