@@ -26,12 +26,14 @@ struct age_word {
 };
 age_word sample_ages[MAX_SAMPLES];
 
-// Converted pattern cell: sample number, note index, command, parameter.
-constexpr int CELL_BYTES = 4;
-constexpr int CELL_SAMPLE = 0;
-constexpr int CELL_NOTE = 1;
-constexpr int CELL_COMMAND = 2;
-constexpr int CELL_PARAMETER = 3;
+// A converted pattern cell: sample number, note index, command, parameter.
+namespace converted_cell {
+constexpr int BYTES = 4;
+constexpr int SAMPLE = 0;
+constexpr int NOTE = 1;
+constexpr int COMMAND = 2;
+constexpr int PARAMETER = 3;
+}  // namespace converted_cell
 constexpr int COMMAND_TONE_PORTAMENTO = 3;
 constexpr int COMMAND_PORTAMENTO_VOLUME_SLIDE = 5;
 // A note that only sets a portamento target does not strike the sample; nor,
@@ -132,10 +134,10 @@ void pt_updateagesat(const pt_moment& moment) {
     if (moment.tick == 0 && moment.rowptr) {
         const int channels = std::clamp(moment.channels, 0, MOMENT_CHANNELS);
         for (int i = 0; i < channels; ++i) {
-            const uint8_t* cell = moment.rowptr + CELL_BYTES * i;
-            const int command = cell[CELL_COMMAND];
-            const int sample = cell[CELL_SAMPLE];
-            if (cell[CELL_NOTE] == NOTE_NOT_STRIKING || command == COMMAND_TONE_PORTAMENTO ||
+            const uint8_t* cell = moment.rowptr + converted_cell::BYTES * i;
+            const int command = cell[converted_cell::COMMAND];
+            const int sample = cell[converted_cell::SAMPLE];
+            if (cell[converted_cell::NOTE] == NOTE_NOT_STRIKING || command == COMMAND_TONE_PORTAMENTO ||
                 command == COMMAND_PORTAMENTO_VOLUME_SLIDE || sample >= MAX_SAMPLES)
                 continue;
             sample_ages[sample].value.store(-1, std::memory_order_relaxed);
@@ -152,11 +154,11 @@ int pt_matchmoment(const pt_event& e, const pt_moment& m) {
     const unsigned remainder = unsigned(m.row) % unsigned(e.row_modulus);
     const int channels = std::clamp(m.channels, 0, MOMENT_CHANNELS);
     for (int i = 0; i < channels; ++i) {
-        const uint8_t* cell = m.rowptr + CELL_BYTES * i;
+        const uint8_t* cell = m.rowptr + converted_cell::BYTES * i;
         if (pair_matches(e.channel_low, e.channel_high, i) &&
             pair_matches(e.sample_low, e.sample_high, m.channel_sample[i]) &&
-            pair_matches(e.command_low, e.command_high, cell[CELL_COMMAND]) &&
-            pair_matches(e.parameter_low, e.parameter_high, cell[CELL_PARAMETER]) &&
+            pair_matches(e.command_low, e.command_high, cell[converted_cell::COMMAND]) &&
+            pair_matches(e.parameter_low, e.parameter_high, cell[converted_cell::PARAMETER]) &&
             pair_matches(e.order_low, e.order_high, m.orderpos) &&
             pair_matches(e.row_remainder_low, e.row_remainder_high, int(remainder)) &&
             pair_matches(e.tick_low, e.tick_high, m.tick))
