@@ -36,8 +36,10 @@ constexpr int PARAMETER = 3;
 }  // namespace converted_cell
 constexpr int COMMAND_TONE_PORTAMENTO = 3;
 constexpr int COMMAND_PORTAMENTO_VOLUME_SLIDE = 5;
-// A note that only sets a portamento target does not strike the sample; nor,
-// by the same test, does the lowest note (index 0) — cells without a note count.
+// A note that only sets a portamento target does not strike the sample. The
+// other exclusion is note index 0, the lowest note, not "no note": cells
+// without a note (index 84) do count as naming their sample (yes, on purpose:
+// the ages say when a sample was last named on a row's first tick).
 constexpr int NOTE_NOT_STRIKING = 0;
 
 int rate_of_mode(int mode) { return mode == OUTPUT_U8_22050 ? OUTPUT_RATE_LOW : OUTPUT_RATE_HIGH; }
@@ -54,8 +56,11 @@ bool pair_matches(int low, int high, int value) { return high < 0 || (low <= val
 int pt_startclock(int rate, uint32_t (*clock)()) {
     if (rate <= 0) return 0;
     const int samples = rate_of_mode(output_mode) / rate;
-    if (output_mode == OUTPUT_SILENT ? rate > int(MS_PER_SECOND) : samples < 1 || samples > AUDIO_BUFFER_SAMPLES)
-        return 0;
+    if (output_mode == OUTPUT_SILENT) {
+        if (rate > int(MS_PER_SECOND)) return 0;  // the timer period would be 0 ms
+    } else if (samples < 1 || samples > AUDIO_BUFFER_SAMPLES) {
+        return 0;  // a tick must be at least one sample and fit in one buffer
+    }
     pt_ticks.clock = clock;
     pt_ticks.tick_start = clock ? clock() : 0;
     pt_ticks.tick_rate = rate;
