@@ -29,6 +29,16 @@ int pt_choosedriver() {
 int pt_sdldriver(int) { return 0; }
 
 int pt_nosounddriver() {
+    // Voice operations that do nothing, so the real loader and replayer can run.
+    pt_driver.definesample = [](int, const int8_t*, unsigned, unsigned, unsigned, int) { return 1; };
+    pt_driver.setperiod = [](int) {};
+    pt_driver.setvoices = [](int) {};
+    pt_driver.setpos = [](unsigned) {};
+    pt_driver.selectvoice = [](int) {};
+    pt_driver.setpan = [](int) {};
+    pt_driver.setsample = [](int) {};
+    pt_driver.setvolume = [](int) {};
+    pt_driver.setmaster = [](int) {};
     driver_name = "Super Vok NoSound Device 2.0c";
     output_mode = 0;
     return 1;
