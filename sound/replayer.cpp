@@ -382,6 +382,9 @@ bool advance() {
         s.breakrow = 0;
         s.orderpos = next;
     }
+    s.playing_order = s.orderpos;
+    s.playing_row = s.row;
+    ++s.rows_started;
     // Without a loaded song there is no pattern to point into.
     s.rowptr = song.channels == 0 ? nullptr
                                   : song.patterns[song.orders[s.orderpos]] +

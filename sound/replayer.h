@@ -18,6 +18,12 @@ struct pt_songstate {
     const uint8_t* rowptr;     // first converted cell of the current row
     const int16_t* vibwave;    // WAVE_POINTS entries, shared by all channels
     const int16_t* tremwave;
+    // The row being played as it started (Bxx, Dxy and E6y leave these alone),
+    // and how many rows have started since pt_initsong (held boundaries do not
+    // count): what a host needs to list the rows played.
+    int playing_order;
+    int playing_row;
+    unsigned rows_started;
 };
 
 struct pt_channel {
