@@ -11,7 +11,6 @@ constexpr int LAST_SAMPLE = SAMPLE_SLOTS - 1;
 constexpr int PATTERN_SLOTS = 128;
 constexpr int LAST_PATTERN = PATTERN_SLOTS - 1;
 constexpr int ORDER_SLOTS = 128;
-constexpr int MAX_CHANNELS = 32;
 constexpr int ROWS_PER_PATTERN = 64;
 constexpr int LAST_ROW = ROWS_PER_PATTERN - 1;
 constexpr int CELL_BYTES = 4;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/shared_rand.h"
+#include "sound/loader.h"
 #include "sound/period_table.h"
 #include "sound/pt_driver.h"
 #include "sound/ticks.h"
@@ -381,6 +382,7 @@ bool advance() {
         s.row = s.breakrow;
         s.breakrow = 0;
         s.orderpos = next;
+        ++s.positions_started;
     }
     s.playing_order = s.orderpos;
     s.playing_row = s.row;

@@ -3,8 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sound/loader.h"
-
+constexpr int MAX_CHANNELS = 32;
 constexpr int WAVE_POINTS = 64;
 constexpr int WAVE_POS_MASK = WAVE_POINTS - 1;
 constexpr int WAVEFORMS = 4;
@@ -19,11 +18,13 @@ struct pt_songstate {
     const int16_t* vibwave;    // WAVE_POINTS entries, shared by all channels
     const int16_t* tremwave;
     // The row being played as it started (Bxx, Dxy and E6y leave these alone),
-    // and how many rows have started since pt_initsong (held boundaries do not
-    // count): what a host needs to list the rows played.
+    // how many rows have started since pt_initsong (held boundaries do not
+    // count) and how many times an order position was entered: what a host
+    // needs to list the rows played and to see the song come round again.
     int playing_order;
     int playing_row;
     unsigned rows_started;
+    unsigned positions_started;
 };
 
 struct pt_channel {
