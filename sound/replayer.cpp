@@ -424,3 +424,16 @@ void pt_tick() {
     }
     pt_publishpos(song_state.orderpos, song_state.row);
 }
+
+// What the sync aids of the tick source read of the song at this moment.
+pt_moment pt_currentmoment() {
+    pt_moment m{};
+    m.orderpos = song_state.orderpos;
+    m.row = song_state.row;
+    m.tick = song_state.tick;
+    m.channels = loaded_song.channels;
+    m.rowptr = song_state.rowptr;
+    static_assert(MOMENT_CHANNELS == MAX_CHANNELS);
+    for (int i = 0; i < MAX_CHANNELS; ++i) m.channel_sample[i] = song_channels[i].sample;
+    return m;
+}
