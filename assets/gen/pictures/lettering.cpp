@@ -82,9 +82,10 @@ float text_width(typeface face, const std::string& text, float size) {
     return width;
 }
 
-float cap_height(typeface face, float size, char glyph) {
+ink_extent glyph_extent(typeface face, float size, char glyph) {
     FT_Face f = open_face(face);
     set_size(f, size);
-    if (FT_Load_Char(f, FT_ULong(static_cast<unsigned char>(glyph)), FT_LOAD_DEFAULT) != 0) return size * 0.7f;
-    return float(f->glyph->metrics.horiBearingY) / 64.0f;
+    if (FT_Load_Char(f, FT_ULong(static_cast<unsigned char>(glyph)), FT_LOAD_DEFAULT) != 0) return {size * 0.7f, 0.0f};
+    const FT_Glyph_Metrics& m = f->glyph->metrics;
+    return {float(m.horiBearingY) / 64.0f, float(m.height - m.horiBearingY) / 64.0f};
 }

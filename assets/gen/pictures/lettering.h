@@ -16,6 +16,10 @@ float set_text(canvas& mask, typeface face, const std::string& text, float size,
 // Advance width of `text` without drawing it.
 float text_width(typeface face, const std::string& text, float size);
 
-// Height of a glyph's ink above the baseline in pixels at `size` (of "H"
-// unless another glyph is named), for placing text in a box.
-float cap_height(typeface face, float size, char glyph = 'H');
+// How far a glyph's ink reaches above and below the baseline, in pixels at
+// `size` (of "H" unless another glyph is named), for placing it in a box.
+struct ink_extent {
+    float above;
+    float below;
+};
+ink_extent glyph_extent(typeface face, float size, char glyph = 'H');

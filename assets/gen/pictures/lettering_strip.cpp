@@ -42,16 +42,16 @@ bytes make_lettering_strip() {
     canvas strip(TEXTURE_SIZE, LETTERING_ROWS);
     rng r(4242);
     const float cx = TEXTURE_SIZE / 2.0f;
-    float y = float(LETTERING_FIRST_ROW) + 22.0f;
+    float y = float(LETTERING_FIRST_ROW) + 20.0f;
     draw_flourish(strip, cx, y, 70.0f, r);
-    y += 26.0f;
+    y += 30.0f;
     // An ornamented initial O in its own box of scrollwork heads the verse.
     const float initial_em = 96.0f;
     const float iw = text_width(typeface::initials, "O", initial_em);
-    const float icap = cap_height(typeface::initials, initial_em, 'O');
-    set_text(strip, typeface::initials, "O", initial_em, cx - iw * 0.5f, y + icap);
-    y += icap + 46.0f;
-    const float em = 30.0f, line = 40.0f;
+    const ink_extent box = glyph_extent(typeface::initials, initial_em, 'O');
+    set_text(strip, typeface::initials, "O", initial_em, cx - iw * 0.5f, y + box.above);
+    y += box.above + box.below + 44.0f;
+    const float em = 29.0f, line = 37.0f;
     for (const char* text : VERSE) {
         if (*text == '\0') {
             // A stanza break: three small diamonds.
@@ -59,7 +59,7 @@ bytes make_lettering_strip() {
                 const float x = cx + float(k) * 16.0f, m = y - 8.0f;
                 fill_polygon(strip, {{x, m - 4.0f}, {x + 3.0f, m}, {x, m + 4.0f}, {x - 3.0f, m}}, 0.9f);
             }
-            y += line * 0.7f;
+            y += line * 0.6f;
             continue;
         }
         const float w = text_width(typeface::blackletter, text, em);

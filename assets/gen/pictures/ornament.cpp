@@ -68,7 +68,7 @@ void draw_initial_cell(canvas& tile, float x0, float y0, char initial, uint64_t 
     const std::string text(1, initial);
     const float em = 104.0f;
     const float w = text_width(typeface::blackletter, text, em);
-    const float cap = cap_height(typeface::blackletter, em);
+    const float cap = glyph_extent(typeface::blackletter, em).above;
     set_text(letter, typeface::blackletter, text, em, x0 + (size - w) * 0.5f, y0 + (size + cap) * 0.5f - 2.0f);
     const canvas halo = dilate(letter, 4);
     // An engraved look: light from the upper left on the blurred letter shape.
