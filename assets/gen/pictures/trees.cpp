@@ -24,13 +24,19 @@ void grow_branch(canvas& mask, rng& r, point p, float angle, float length, float
         const float rb = radius + (end_radius - radius) * float(i + 1) / SEGMENTS_PER_BRANCH;
         draw_capsule(mask, p, q, std::max(ra * thickness, 0.35f), std::max(rb * thickness, 0.35f), 1.0f,
                      std::min(1.0f, rb * thickness * 2.5f));
+        // Short spurs along the older wood make the crown twiggy.
+        if (depth > 1 && depth < s.depth - 1 && r.uniform() < s.spurs) {
+            const float side = r.uniform() < 0.5f ? -1.0f : 1.0f;
+            grow_branch(mask, r, q, angle + side * s.spread * r.range(0.8f, 1.4f), length * r.range(0.2f, 0.35f),
+                        rb * r.range(0.3f, 0.45f), std::min(depth - 1, 2), s, thickness);
+        }
         p = q;
     }
     if (depth <= 0 || end_radius < TWIG_RADIUS) return;
     // The leader carries on near the old direction; one or two side branches
     // leave at a wider angle, thinner (their cross-sections add up to about the
     // parent's, as in real wood).
-    const int sides = r.uniform() < 0.35f ? 2 : 1;
+    const int sides = r.uniform() < 0.45f ? 2 : 1;
     const float side = r.uniform() < 0.5f ? -1.0f : 1.0f;
     grow_branch(mask, r, p, angle + r.range(-0.25f, 0.25f), length * r.range(0.72f, 0.88f), end_radius * 0.8f,
                 depth - 1, s, thickness);
@@ -56,6 +62,8 @@ struct tree_row {
     float foot_y;
     float value;  // how dark the row is drawn: far rows fade into the mist
     int mist_blur;
+    int depth;    // branching generations
+    float spurs;  // chance of a spur per segment
 };
 
 // Coverage of one row of trees across the full wrapping width.
@@ -71,7 +79,8 @@ canvas tree_row_cover(const tree_row& row, uint64_t seed, int width, int height,
         s.spread = r.range(0.45f, 0.8f);
         s.upright = r.range(0.02f, 0.06f);
         s.gnarl = r.range(0.08f, 0.2f);
-        s.depth = 9;
+        s.depth = row.depth;
+        s.spurs = row.spurs;
         grow_tree(cover, {x, row.foot_y + r.range(-4.0f, 4.0f)}, s, r.next(), thickness);
     }
     return cover;
@@ -88,9 +97,9 @@ bytes make_wide_background() {
             sky.at(x, y) = 0.86f + 0.12f * fy + 0.035f * cloud;
         }
     const tree_row rows[] = {
-        {14, 50.0f, 80.0f, 1.6f, 196.0f, 0.72f, 1},
-        {9, 90.0f, 130.0f, 2.6f, 204.0f, 0.42f, 0},
-        {5, 170.0f, 230.0f, 5.0f, 212.0f, 0.0f, 0},
+        {14, 50.0f, 80.0f, 1.6f, 196.0f, 0.72f, 1, 8, 0.1f},
+        {9, 90.0f, 130.0f, 2.6f, 204.0f, 0.42f, 0, 9, 0.25f},
+        {5, 170.0f, 230.0f, 5.0f, 212.0f, 0.0f, 0, 11, 0.35f},
     };
     uint64_t seed = 501;
     for (const tree_row& row : rows) {
@@ -117,7 +126,7 @@ constexpr float MASK_OPEN_SHARE = 0.61f;  // pixels that stay 255
 constexpr float MASK_EMPTY = 0.004f;      // coverage below this counts as open sky
 
 canvas mask_cover(float thickness) {
-    const tree_row near_row{4, 300.0f, 360.0f, 14.0f, 230.0f, 0.0f, 0};
+    const tree_row near_row{6, 340.0f, 420.0f, 15.0f, 232.0f, 0.0f, 0, 8, 0.3f};
     canvas cover = tree_row_cover(near_row, 907, WIDE_WIDTH, WIDE_HEIGHT, thickness);
     blur(cover, 2);
     return cover;

@@ -11,6 +11,7 @@ struct tree_style {
     float upright;       // pull of every branch back towards vertical, 0..1 per segment
     float gnarl;         // random bend per segment, radians
     int depth;           // branching generations
+    float spurs = 0.0f;  // chance per segment of a short side spur
 };
 
 // Draws one tree standing at `foot` into a coverage mask (1 = wood). The
