@@ -3,6 +3,7 @@
 // studio photographs, then given a photograph's vignette and grain.
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "assets/gen/pictures/noise.h"
@@ -92,10 +93,11 @@ float face(vec3 p, float narrow) {
         d = smin(d, capsule(p, {s * 0.13f, 0.03f, 0.71f}, {s * 0.3f, 0.035f, 0.66f}, 0.015f), 0.025f);
     }
     // Mouth: upper lip with its bow, fuller lower lip, the parting between.
-    d = smin(d, capsule(p, {-0.13f, -0.4f, 0.76f}, {0.13f, -0.4f, 0.76f}, 0.04f), 0.05f);
-    d = smin(d, sphere(p, {0, -0.385f, 0.79f}, 0.035f), 0.03f);
-    d = smin(d, capsule(p, {-0.1f, -0.475f, 0.74f}, {0.1f, -0.475f, 0.74f}, 0.048f), 0.05f);
-    d = smax(d, -capsule(p, {-0.14f, -0.435f, 0.8f}, {0.14f, -0.435f, 0.8f}, 0.011f), 0.012f);
+    d = smin(d, ellipsoid(p, {0, -0.4f, 0.74f}, {0.14f, 0.04f, 0.06f}), 0.05f);
+    d = smin(d, sphere(p, {0, -0.39f, 0.775f}, 0.03f), 0.03f);
+    d = smin(d, ellipsoid(p, {0, -0.478f, 0.72f}, {0.11f, 0.045f, 0.065f}), 0.05f);
+    d = smax(d, -capsule(p, {-0.13f, -0.44f, 0.74f}, {0, -0.435f, 0.8f}, 0.01f), 0.012f);
+    d = smax(d, -capsule(p, {0, -0.435f, 0.8f}, {0.13f, -0.44f, 0.74f}, 0.01f), 0.012f);
     // Neck.
     return smin(d, capsule(p, {0, -0.55f, -0.12f}, {0, -1.6f, -0.15f}, 0.33f * narrow), 0.2f);
 }
@@ -112,12 +114,20 @@ float robe(vec3 p, float width) {
 }
 
 float veil(vec3 p, float d) {
-    // A cloth shell over the head, falling to the shoulders, open at the face.
-    const float folds = 0.025f * std::sin(std::atan2(p.x, p.z) * 11.0f + p.y * 2.0f) * smoothstep(0.3f, -1.2f, p.y);
+    // A cloth shell over the head, falling to the shoulders in deepening
+    // folds, open at the face with a rolled hem.
+    const float around = std::atan2(p.x, p.z + 0.1f);
+    const float hang = smoothstep(0.6f, -1.2f, p.y);
+    const float folds = hang * (0.045f * std::sin(around * 8.0f + p.y * 1.5f + 0.8f * std::sin(around * 3.0f)) +
+                                0.018f * std::sin(around * 21.0f + p.y * 3.0f)) +
+                        0.006f * std::sin(around * 30.0f);
     float shell = ellipsoid(p, {0, 0.24f, -0.12f}, {0.84f, 1.06f, 0.98f});
-    shell = smin(shell, ellipsoid(p, {0, -1.35f, -0.2f}, {1.35f, 1.0f, 0.85f}), 0.45f) + folds;
-    shell = smax(shell, -ellipsoid(p, {0, -0.12f, 0.85f}, {0.52f, 0.74f, 0.6f}), 0.06f);
-    return smin(d, shell, 0.03f);
+    shell = smin(shell, ellipsoid(p, {0, -1.35f, -0.2f}, {1.4f, 1.05f, 0.9f}), 0.5f) + folds;
+    const float opening = ellipsoid(p, {0, -0.12f, 0.85f}, {0.5f, 0.72f, 0.6f});
+    shell = smax(shell, -opening, 0.04f);
+    // The hem: a soft roll where the cloth turns round the opening.
+    const float hem = std::max(std::fabs(opening) - 0.035f, shell - 0.05f);
+    return smin(d, std::min(shell, hem), 0.03f);
 }
 
 float scene(vec3 p, const sitting& ps) {
@@ -141,7 +151,7 @@ float scene(vec3 p, const sitting& ps) {
             d = std::min(d, std::min(disc, ring));
             break;
         }
-        case sitter::veiled: d = veil(q, face(q, 0.9f)); break;
+        case sitter::veiled: d = veil(q, face(q, 0.86f)); break;
         case sitter::elder: {
             float head = face(q, 1.0f);
             // Furrows across the brow.
@@ -153,7 +163,7 @@ float scene(vec3 p, const sitting& ps) {
             // shape keeps the march from stepping into them.
             const float bound = std::min(ellipsoid(q, {0, -0.72f, 0.35f}, {0.75f, 0.62f, 0.62f}),
                                          ellipsoid(q, {0, 0.18f, -0.15f}, {0.85f, 0.3f, 0.55f}));
-            d = bound > 0.1f ? std::min(d, bound) : smin(d, locks_distance(q, ps.locks), 0.08f);
+            d = bound > 0.1f ? std::min(d, bound) : smin(d, locks_distance(q, ps.locks), 0.09f);
             break;
         }
     }
@@ -165,15 +175,20 @@ float scene(vec3 p, const sitting& ps) {
 std::vector<lock> elder_locks() {
     std::vector<lock> out;
     rng r(2203);
-    for (int i = 0; i < 56; ++i) {
+    for (int i = 0; i < 50; ++i) {
         const float u = r.range(-1.0f, 1.0f);
-        const vec3 root{u * 0.45f, -0.3f - 0.15f * std::fabs(u) + r.range(-0.06f, 0.06f), 0.62f - 0.38f * u * u};
-        const float wave = r.range(-0.07f, 0.07f);
-        const vec3 mid = root + vec3{wave - u * 0.03f, -0.3f, 0.07f};
-        const vec3 tip = mid + vec3{-wave - u * 0.1f, -0.32f + 0.18f * std::fabs(u), -0.04f};
-        const float radius = r.range(0.07f, 0.1f);
-        out.push_back({root, mid, radius});
-        out.push_back({mid, tip, radius * 0.7f});
+        vec3 at{u * 0.45f, -0.3f - 0.15f * std::fabs(u) + r.range(-0.06f, 0.06f), 0.62f - 0.38f * u * u};
+        const float radius = r.range(0.055f, 0.08f);
+        const float phase = r.range(0.0f, 6.2832f);
+        // Each lock waves as it falls and gathers towards the beard's point.
+        constexpr int SEGMENTS = 3;
+        for (int k = 0; k < SEGMENTS; ++k) {
+            const float f = float(k + 1) / SEGMENTS;
+            const vec3 next{at.x * (1.0f - 0.12f * f) + 0.035f * std::sin(phase + f * 6.0f),
+                            at.y - 0.21f + 0.06f * std::fabs(u) * f, at.z + 0.02f - 0.03f * f};
+            out.push_back({at, next, radius * (1.0f - 0.45f * f)});
+            at = next;
+        }
     }
     for (float s : {-1.0f, 1.0f}) {
         out.push_back({{s * 0.03f, -0.33f, 0.8f}, {s * 0.2f, -0.42f, 0.72f}, 0.05f});
@@ -265,22 +280,36 @@ float shade_point(float sx, float sy, const sitting& ps) {
     const float v = render_point(sx, sy, ps);
     return v == MISS ? backdrop(sx, sy, ps) : v;
 }
+
+
+// Runs row(y) for y = 0..rows-1 on two threads, interleaved.
+template <typename F>
+void for_rows_in_parallel(int rows, F row) {
+    std::thread helper([&] {
+        for (int y = 1; y < rows; y += 2) row(y);
+    });
+    for (int y = 0; y < rows; y += 2) row(y);
+    helper.join();
+}
 }  // namespace
 
 bytes make_portrait(int number) {
     sitting sittings[3] = {
         {sitter::saint, 0.35f, -0.1f, 176.0f, {}},
-        {sitter::veiled, -0.45f, 0.18f, 150.0f, {}},
+        {sitter::veiled, -0.2f, 0.2f, 160.0f, {}},
         {sitter::elder, 0.55f, 0.05f, 168.0f, elder_locks()},
     };
     const sitting& ps = sittings[std::clamp(number, 1, 3) - 1];
     canvas img(PICTURE_WIDTH, PICTURE_HEIGHT);
-    for (int y = 0; y < PICTURE_HEIGHT; ++y)
+    // Every pixel depends only on its own position, so rows can be shared
+    // between threads without changing a single byte of the result.
+    for_rows_in_parallel(PICTURE_HEIGHT, [&](int y) {
         for (int x = 0; x < PICTURE_WIDTH; ++x) img.at(x, y) = shade_point(float(x) + 0.5f, float(y) + 0.5f, ps);
+    });
     // Supersample the pixels on edges (silhouette, shadow lines, creases).
     const canvas first = img;
     constexpr float SUB[4][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
-    for (int y = 0; y < PICTURE_HEIGHT; ++y)
+    for_rows_in_parallel(PICTURE_HEIGHT, [&](int y) {
         for (int x = 0; x < PICTURE_WIDTH; ++x) {
             const float v = first.at(x, y);
             const float contrast = std::max({std::fabs(first.get(x + 1, y) - v), std::fabs(first.get(x - 1, y) - v),
@@ -290,6 +319,7 @@ bytes make_portrait(int number) {
             for (const auto& sub : SUB) sum += shade_point(float(x) + sub[0], float(y) + sub[1], ps);
             img.at(x, y) = sum * 0.25f;
         }
+    });
     // Lens softness, then vignette and grain as on a photographic print.
     canvas soft = img;
     blur(soft, 1);

@@ -34,7 +34,20 @@ void lay_stone_wall(canvas& img, float block_w, float block_h, float tone, uint3
         }
 }
 
+namespace {
+void arch_window(canvas& mask, float cx, float sill, float width, float height, bool tracery);
+}  // namespace
+
 void window_cover(canvas& mask, float cx, float sill, float width, float height) {
+    arch_window(mask, cx, sill, width, height, true);
+}
+
+void window_opening(canvas& mask, float cx, float sill, float width, float height) {
+    arch_window(mask, cx, sill, width, height, false);
+}
+
+namespace {
+void arch_window(canvas& mask, float cx, float sill, float width, float height, bool tracery) {
     const float half = width * 0.5f;
     // The arch springs at `spring` above the sill; each side's arc is centred
     // on the opposite jamb, which gives the pointed head.
@@ -55,6 +68,10 @@ void window_cover(canvas& mask, float cx, float sill, float width, float height)
             for (int s = 0; s < 4; ++s) {
                 const float px = float(x) + (float(s & 1) + 0.5f) * 0.5f, py = float(y) + (float(s >> 1) + 0.5f) * 0.5f;
                 if (!in_lancet(px, py, cx, half, spring)) continue;
+                if (!tracery) {
+                    ++hits;
+                    continue;
+                }
                 // Tracery: a mullion, two small lancets' heads and a round eye.
                 const float lh = half * 0.5f - width * 0.04f;
                 const bool left = in_lancet(px, py, cx - half * 0.5f, lh, spring + width * 0.1f);
@@ -70,6 +87,7 @@ void window_cover(canvas& mask, float cx, float sill, float width, float height)
             if (hits) mask.blend(x, y, 1.0f, float(hits) / 4.0f);
         }
 }
+}  // namespace
 
 void cast_light_shafts(canvas& img, const canvas& window, float dx, float dy, float length, float strength) {
     const float norm = std::sqrt(dx * dx + dy * dy);

@@ -11,10 +11,19 @@
 bytes make_title_picture() {
     canvas img(PICTURE_WIDTH, PICTURE_HEIGHT);
     lay_stone_wall(img, 58.0f, 26.0f, 0.2f, 90u);
-    // The window, high in the middle; its light falls on the title below.
+    // The window, high in the middle, set in a deep splayed reveal under a
+    // hood mould; its light falls on the title below.
+    canvas reveal(PICTURE_WIDTH, PICTURE_HEIGHT), hood(PICTURE_WIDTH, PICTURE_HEIGHT);
+    window_opening(reveal, 160.0f, 98.0f, 80.0f, 100.0f);
+    window_opening(hood, 160.0f, 100.0f, 90.0f, 106.0f);
+    for (size_t i = 0; i < img.v.size(); ++i) {
+        const int y = int(i) / PICTURE_WIDTH;
+        img.v[i] = mixf(img.v[i], img.v[i] * 1.6f + 0.06f, clamp01(hood.v[i] - reveal.v[i]));  // lit moulding
+        img.v[i] = mixf(img.v[i], 0.06f + 0.1f * float(y) / 100.0f, reveal.v[i] * 0.85f);      // the deep reveal
+    }
     canvas window(PICTURE_WIDTH, PICTURE_HEIGHT);
     window_cover(window, 160.0f, 92.0f, 60.0f, 88.0f);
-    cast_light_shafts(img, window, 0.3f, 1.0f, 120.0f, 0.6f);
+    cast_light_shafts(img, window, 0.3f, 1.0f, 140.0f, 0.9f);
     canvas glow = window;
     blur(glow, 5);
     for (size_t i = 0; i < img.v.size(); ++i) {
@@ -26,11 +35,10 @@ bytes make_title_picture() {
     canvas ghost_cover(PICTURE_WIDTH, PICTURE_HEIGHT);
     draw_rose(ghost, &ghost_cover, {{48, 52}, 56, 0.9f, 0.3f, 1.0f, 91});
     draw_rose(ghost, &ghost_cover, {{278, 70}, 44, 0.8f, -0.6f, 1.0f, 94});
-    blur(ghost, 1);
     for (int y = 0; y < PICTURE_HEIGHT; ++y)
         for (int x = 0; x < PICTURE_WIDTH; ++x) {
-            const float worn = smoothstep(-0.2f, 0.5f, fractal_noise(float(x) / 20.0f, float(y) / 20.0f, 0, 0, 4, 0.5f, 92u));
-            img.at(x, y) += 0.22f * ghost.at(x, y) * ghost_cover.at(x, y) * worn;
+            const float worn = smoothstep(-0.6f, 0.2f, fractal_noise(float(x) / 20.0f, float(y) / 20.0f, 0, 0, 4, 0.5f, 92u));
+            img.at(x, y) = mixf(img.at(x, y), 0.1f + 0.35f * ghost.at(x, y), 0.55f * ghost_cover.at(x, y) * worn);
         }
     // The title: a soft dark shadow under white letters with a faint glow.
     canvas title(PICTURE_WIDTH, PICTURE_HEIGHT);
