@@ -56,6 +56,7 @@ struct sitting {
     sitter who;
     float yaw, pitch;  // head turn and nod, radians
     float frame_x;     // where the face sits across the picture, pixels
+    float frame_y;     // and down it
     std::vector<lock> locks;
 };
 
@@ -139,7 +140,8 @@ float scene(vec3 p, const sitting& ps) {
             // Hair as sculptors cut it: a cap of wavy grooved locks above a
             // hairline that dips at the temples.
             const float around = std::atan2(q.x, q.z + 0.1f);
-            const float waves = 0.016f * std::sin(around * 38.0f + q.y * 9.0f) + 0.02f * std::sin(q.y * 14.0f + around * 4.0f);
+            const float waves = 0.022f * std::sin(around * 26.0f + 2.0f * std::sin(q.y * 11.0f)) * std::sin(q.y * 19.0f + around * 5.0f) +
+                                0.01f * std::sin(around * 52.0f + q.y * 8.0f);
             const float hair = ellipsoid(q, {0, 0.36f, -0.15f}, {0.78f, 0.93f, 0.88f}) + waves;
             const float hairline = q.y - 0.5f + 0.55f * std::max(0.0f, 0.3f - q.z) + 0.15f * std::fabs(q.x);
             d = smin(d, smax(hair, -hairline, 0.06f), 0.05f);
@@ -237,7 +239,7 @@ constexpr float MISS = -1.0f;           // the ray found no stone
 // Brightness of the statue seen through screen point (sx, sy), or MISS.
 float render_point(float sx, float sy, const sitting& ps) {
     const vec3 origin{0.0f, -0.12f, CAMERA_Z};
-    const vec3 dir = normalize({(sx - ps.frame_x) / FOCAL, -(sy - 100.0f) / FOCAL, -1.0f});
+    const vec3 dir = normalize({(sx - ps.frame_x) / FOCAL, -(sy - ps.frame_y) / FOCAL, -1.0f});
     float t = 3.0f;
     bool hit = false;
     for (int i = 0; i < 96 && t < 8.5f; ++i) {
@@ -295,9 +297,9 @@ void for_rows_in_parallel(int rows, F row) {
 
 bytes make_portrait(int number) {
     sitting sittings[3] = {
-        {sitter::saint, 0.35f, -0.1f, 176.0f, {}},
-        {sitter::veiled, -0.2f, 0.2f, 160.0f, {}},
-        {sitter::elder, 0.55f, 0.05f, 168.0f, elder_locks()},
+        {sitter::saint, 0.35f, -0.1f, 176.0f, 124.0f, {}},
+        {sitter::veiled, -0.2f, 0.2f, 160.0f, 104.0f, {}},
+        {sitter::elder, 0.55f, 0.05f, 168.0f, 106.0f, elder_locks()},
     };
     const sitting& ps = sittings[std::clamp(number, 1, 3) - 1];
     canvas img(PICTURE_WIDTH, PICTURE_HEIGHT);

@@ -32,6 +32,16 @@ bytes finish_strip(canvas& img, uint32_t seed) {
 bytes arcade_strip() {
     canvas img = strip_canvas();
     lay_stone_wall(img, 64.0f, 20.0f, 0.22f, 301u);
+    // Each window sits in a deep reveal under a lit hood mould.
+    canvas reveals = strip_canvas(), hoods = strip_canvas();
+    for (int k = 0; k < 4; ++k) {
+        window_opening(reveals, 64.0f + 128.0f * float(k), 62.0f, 46.0f, 60.0f);
+        window_opening(hoods, 64.0f + 128.0f * float(k), 63.0f, 52.0f, 64.0f);
+    }
+    for (size_t i = 0; i < img.v.size(); ++i) {
+        img.v[i] = mixf(img.v[i], img.v[i] * 1.6f + 0.05f, clamp01(hoods.v[i] - reveals.v[i]));
+        img.v[i] = mixf(img.v[i], 0.06f, reveals.v[i] * 0.85f);
+    }
     canvas windows = strip_canvas();
     for (int k = 0; k < 4; ++k) window_cover(windows, 64.0f + 128.0f * float(k), 58.0f, 34.0f, 52.0f);
     cast_light_shafts(img, windows, 0.8f, 1.0f, 70.0f, 0.7f);
@@ -63,9 +73,10 @@ bytes briar_strip() {
     }
     for (int k = 0; k < 5; ++k) {
         const float x = (float(k) + 0.5f) * STRIP_WIDTH / 5.0f;
-        const rose_pose pose{{x, 62.0f + r.range(-6.0f, 6.0f)}, r.range(14.0f, 18.0f), 0.7f, r.range(-0.5f, 0.5f), 0.92f, r.next()};
-        for (int l = 0; l < 4; ++l)
-            draw_shaded_leaf(img, nullptr, pose.centre, float(l) * 1.57f + 0.4f, pose.radius * 1.5f, pose.radius * 0.35f, 0.6f);
+        const rose_pose pose{{x, 60.0f + r.range(-6.0f, 6.0f)}, r.range(17.0f, 21.0f), 0.75f, r.range(-0.5f, 0.5f), 0.95f, r.next()};
+        draw_shadow(img, pose.centre + point{4, 5}, pose.radius * 1.3f, 0.75f);
+        for (int l = 0; l < 5; ++l)
+            draw_shaded_leaf(img, nullptr, pose.centre, float(l) * 1.2566f + 0.4f, pose.radius * 1.25f, pose.radius * 0.16f, 0.55f);
         draw_rose(img, nullptr, pose);
     }
     return finish_strip(img, 331u);
