@@ -165,9 +165,9 @@ TEST(Pictures, GeneratorWritesTheSameBytesOnEveryRun) {
     const std::filesystem::path out = std::filesystem::temp_directory_path() / "ombrolux-pictures-rerun";
     std::filesystem::remove_all(out);
     ASSERT_EQ(std::system((generator.string() + " " + out.string()).c_str()), 0);
-    for (const char* name : {"title_picture", "rose_picture", "portrait_1", "portrait_2", "portrait_3", "strip_1",
-                             "strip_2", "strip_3", "wide_background", "tree_mask", "rose_frame", "ornament_texture",
-                             "lettering_strip"}) {
+    for (const char* name :
+         {"title_picture", "rose_picture", "portrait_1", "portrait_2", "portrait_3", "strip_1", "strip_2", "strip_3",
+          "wide_background", "tree_mask", "rose_frame", "ornament_texture", "lettering_strip"}) {
         std::ifstream f(out / (std::string(name) + ".bin"), std::ios::binary);
         const std::vector<uint8_t> again((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         const asset_item& embedded = item(name);

@@ -10,11 +10,16 @@
 namespace {
 const char* font_path(typeface face) {
     switch (face) {
-        case typeface::blackletter: return "/usr/share/fonts/truetype/blankenburg/Blankenburg_UNZ1A.ttf";
-        case typeface::initials: return "/usr/share/fonts/opentype/ebgaramond/EBGaramond-Initials.otf";
-        case typeface::initials_ornament: return "/usr/share/fonts/opentype/ebgaramond/EBGaramond-InitialsF1.otf";
-        case typeface::initials_letter: return "/usr/share/fonts/opentype/ebgaramond/EBGaramond-InitialsF2.otf";
-        case typeface::garamond: return "/usr/share/fonts/opentype/ebgaramond/EBGaramond12-Regular.otf";
+        case typeface::blackletter:
+            return "/usr/share/fonts/truetype/blankenburg/Blankenburg_UNZ1A.ttf";
+        case typeface::initials:
+            return "/usr/share/fonts/opentype/ebgaramond/EBGaramond-Initials.otf";
+        case typeface::initials_ornament:
+            return "/usr/share/fonts/opentype/ebgaramond/EBGaramond-InitialsF1.otf";
+        case typeface::initials_letter:
+            return "/usr/share/fonts/opentype/ebgaramond/EBGaramond-InitialsF2.otf";
+        case typeface::garamond:
+            return "/usr/share/fonts/opentype/ebgaramond/EBGaramond12-Regular.otf";
     }
     return "";
 }

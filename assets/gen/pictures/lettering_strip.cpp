@@ -70,7 +70,6 @@ bytes make_lettering_strip() {
     draw_flourish(strip, cx, y, 70.0f, r);
     // Nothing may show outside the lettered rows, whatever the layout above.
     for (int row = 0; row < LETTERING_ROWS; ++row)
-        if (row < LETTERING_FIRST_ROW || row >= LETTERING_END_ROW)
-            std::fill_n(&strip.at(0, row), TEXTURE_SIZE, 0.0f);
+        if (row < LETTERING_FIRST_ROW || row >= LETTERING_END_ROW) std::fill_n(&strip.at(0, row), TEXTURE_SIZE, 0.0f);
     return to_indices(strip);
 }

@@ -8,10 +8,10 @@ struct rng {
     uint64_t state;
     explicit rng(uint64_t seed) : state(seed) {}
     uint64_t next();
-    float uniform();                     // 0 <= u < 1
+    float uniform();  // 0 <= u < 1
     float range(float lo, float hi) { return lo + (hi - lo) * uniform(); }
     int below(int n) { return int(next() % uint64_t(n)); }
-    float gaussish();                    // mean 0, about unit spread (sum of uniforms)
+    float gaussish();  // mean 0, about unit spread (sum of uniforms)
 };
 
 uint32_t hash3(int32_t x, int32_t y, uint32_t seed);

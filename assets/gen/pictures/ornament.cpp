@@ -9,7 +9,7 @@
 #include "assets/gen/pictures/scrolls.h"
 
 namespace {
-constexpr int CELL = 128;     // four cells per tile, every other row shifted half a cell
+constexpr int CELL = 128;       // four cells per tile, every other row shifted half a cell
 constexpr float BORDER = 5.0f;  // from the cell edge to the box's outer rule
 
 // Grows a coverage mask by `radius` pixels (a square max filter), with wrap.
@@ -42,10 +42,10 @@ void draw_initial_cell(canvas& tile, float x0, float y0, char initial, uint64_t 
     // Scrollwork from each corner and from the middle of each side, curling
     // inwards; the letter's halo later clears the centre.
     const float in = BORDER + 6.0f, size = float(CELL), mid = size * 0.5f;
-    const point corners[4] = {{x0 + in, y0 + in}, {x0 + size - in, y0 + in},
-                              {x0 + size - in, y0 + size - in}, {x0 + in, y0 + size - in}};
-    const point sides[4] = {{x0 + mid, y0 + in}, {x0 + size - in, y0 + mid},
-                            {x0 + mid, y0 + size - in}, {x0 + in, y0 + mid}};
+    const point corners[4] = {
+        {x0 + in, y0 + in}, {x0 + size - in, y0 + in}, {x0 + size - in, y0 + size - in}, {x0 + in, y0 + size - in}};
+    const point sides[4] = {
+        {x0 + mid, y0 + in}, {x0 + size - in, y0 + mid}, {x0 + mid, y0 + size - in}, {x0 + in, y0 + mid}};
     for (int k = 0; k < 4; ++k) {
         const float diagonal = 2.356f + 1.5708f * float(k);  // pointing into the box
         const float inward = 3.1416f + 1.5708f * float(k);
@@ -60,8 +60,10 @@ void draw_initial_cell(canvas& tile, float x0, float y0, char initial, uint64_t 
     canvas inside(tile.width, tile.height);
     inside.wrap_x = inside.wrap_y = true;
     const float edge = BORDER + 5.0f;
-    polygon_coverage(inside, {{x0 + edge, y0 + edge}, {x0 + size - edge, y0 + edge},
-                              {x0 + size - edge, y0 + size - edge}, {x0 + edge, y0 + size - edge}});
+    polygon_coverage(inside, {{x0 + edge, y0 + edge},
+                              {x0 + size - edge, y0 + edge},
+                              {x0 + size - edge, y0 + size - edge},
+                              {x0 + edge, y0 + size - edge}});
     // The letter, centred on the cell; its optical centre sits a little high.
     canvas letter(tile.width, tile.height);
     letter.wrap_x = letter.wrap_y = true;

@@ -77,7 +77,7 @@ float face(vec3 p, float narrow) {
     for (float s : {-1.0f, 1.0f}) {
         d = smin(d, ellipsoid(p, {s * 0.36f * narrow, -0.02f, 0.42f}, {0.2f, 0.14f, 0.18f}), 0.15f);  // cheekbone
         d = smin(d, capsule(p, {s * 0.1f, 0.27f, 0.68f}, {s * 0.4f * narrow, 0.27f, 0.5f}, 0.075f), 0.12f);  // brow
-        d = smin(d, ellipsoid(p, {s * 0.7f * narrow, 0.02f, -0.05f}, {0.07f, 0.2f, 0.13f}), 0.05f);  // ear
+        d = smin(d, ellipsoid(p, {s * 0.7f * narrow, 0.02f, -0.05f}, {0.07f, 0.2f, 0.13f}), 0.05f);          // ear
     }
     // Nose: bridge, tip, wings, nostrils.
     d = smin(d, capsule(p, {0, 0.22f, 0.7f}, {0, -0.14f, 0.86f}, 0.055f), 0.06f);
@@ -140,7 +140,8 @@ float scene(vec3 p, const sitting& ps) {
             // Hair as sculptors cut it: a cap of wavy grooved locks above a
             // hairline that dips at the temples.
             const float around = std::atan2(q.x, q.z + 0.1f);
-            const float waves = 0.022f * std::sin(around * 26.0f + 2.0f * std::sin(q.y * 11.0f)) * std::sin(q.y * 19.0f + around * 5.0f) +
+            const float waves = 0.022f * std::sin(around * 26.0f + 2.0f * std::sin(q.y * 11.0f)) *
+                                    std::sin(q.y * 19.0f + around * 5.0f) +
                                 0.01f * std::sin(around * 52.0f + q.y * 8.0f);
             const float hair = ellipsoid(q, {0, 0.36f, -0.15f}, {0.78f, 0.93f, 0.88f}) + waves;
             const float hairline = q.y - 0.5f + 0.55f * std::max(0.0f, 0.3f - q.z) + 0.15f * std::fabs(q.x);
@@ -153,7 +154,9 @@ float scene(vec3 p, const sitting& ps) {
             d = std::min(d, std::min(disc, ring));
             break;
         }
-        case sitter::veiled: d = veil(q, face(q, 0.86f)); break;
+        case sitter::veiled:
+            d = veil(q, face(q, 0.86f));
+            break;
         case sitter::elder: {
             float head = face(q, 1.0f);
             // Furrows across the brow.
@@ -282,7 +285,6 @@ float shade_point(float sx, float sy, const sitting& ps) {
     const float v = render_point(sx, sy, ps);
     return v == MISS ? backdrop(sx, sy, ps) : v;
 }
-
 
 // Runs row(y) for y = 0..rows-1 on two threads, interleaved.
 template <typename F>

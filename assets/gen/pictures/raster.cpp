@@ -26,19 +26,27 @@ float canvas::sample(float x, float y) const {
 }
 
 void canvas::blend(int x, int y, float value, float amount) {
-    if (wrap_x) x = wrap_index(x, width);
-    else if (x < 0 || x >= width) return;
-    if (wrap_y) y = wrap_index(y, height);
-    else if (y < 0 || y >= height) return;
+    if (wrap_x)
+        x = wrap_index(x, width);
+    else if (x < 0 || x >= width)
+        return;
+    if (wrap_y)
+        y = wrap_index(y, height);
+    else if (y < 0 || y >= height)
+        return;
     float& p = at(x, y);
     p += (value - p) * amount;
 }
 
 void canvas::scale(int x, int y, float factor) {
-    if (wrap_x) x = wrap_index(x, width);
-    else if (x < 0 || x >= width) return;
-    if (wrap_y) y = wrap_index(y, height);
-    else if (y < 0 || y >= height) return;
+    if (wrap_x)
+        x = wrap_index(x, width);
+    else if (x < 0 || x >= width)
+        return;
+    if (wrap_y)
+        y = wrap_index(y, height);
+    else if (y < 0 || y >= height)
+        return;
     at(x, y) *= factor;
 }
 

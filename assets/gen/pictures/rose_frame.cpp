@@ -60,8 +60,7 @@ float band_cover(int x, int y, float inset) {
 float see_through_share(const canvas& ink, float inset) {
     size_t open = 0;
     for (int y = 0; y < PICTURE_HEIGHT; ++y)
-        for (int x = 0; x < PICTURE_WIDTH; ++x)
-            open += std::max(ink.at(x, y), band_cover(x, y, inset)) < OPAQUE_COVER;
+        for (int x = 0; x < PICTURE_WIDTH; ++x) open += std::max(ink.at(x, y), band_cover(x, y, inset)) < OPAQUE_COVER;
     return float(open) / float(PICTURE_WIDTH * PICTURE_HEIGHT);
 }
 }  // namespace
@@ -72,8 +71,8 @@ bytes make_rose_frame() {
     rng r(1818);
     // Tendrils first, so the roses and leaves sit on top of them.
     canvas tendrils(PICTURE_WIDTH, PICTURE_HEIGHT);
-    const point sprouts[] = {{60, 22}, {118, 16}, {202, 16}, {260, 22}, {60, 178}, {118, 184},
-                             {202, 184}, {260, 178}, {18, 62}, {18, 138}, {302, 62}, {302, 138}};
+    const point sprouts[] = {{60, 22},   {118, 16},  {202, 16}, {260, 22}, {60, 178}, {118, 184},
+                             {202, 184}, {260, 178}, {18, 62},  {18, 138}, {302, 62}, {302, 138}};
     for (const point& p : sprouts) {
         const float inward = std::atan2(PICTURE_WIDTH * 0.5f - p.x, -(PICTURE_HEIGHT * 0.5f - p.y));
         scroll_style s{r.range(38.0f, 50.0f), 1.6f, (r.uniform() < 0.5f ? -1.0f : 1.0f) * r.range(2.0f, 2.6f), 1, 0.6f};
@@ -100,7 +99,7 @@ bytes make_rose_frame() {
     }
     // Roses: large ones in the corners, smaller ones in the middle of each side.
     const rose_pose roses[] = {
-        {{26, 24}, 27, 0.9f, 0.6f, 0.92f, 81},  {{294, 24}, 27, 0.85f, -0.7f, 0.9f, 82},
+        {{26, 24}, 27, 0.9f, 0.6f, 0.92f, 81},   {{294, 24}, 27, 0.85f, -0.7f, 0.9f, 82},
         {{294, 176}, 28, 0.9f, 0.2f, 0.92f, 83}, {{26, 176}, 27, 0.85f, -0.3f, 0.9f, 84},
         {{160, 12}, 17, 0.7f, 0.0f, 0.86f, 85},  {{160, 188}, 17, 0.7f, 0.0f, 0.86f, 86},
         {{11, 100}, 15, 0.7f, 1.57f, 0.84f, 87}, {{309, 100}, 15, 0.7f, 1.57f, 0.84f, 88},

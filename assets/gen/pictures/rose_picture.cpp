@@ -59,7 +59,8 @@ bytes make_rose_picture() {
     for (int k = 0; k < 9; ++k) {
         const point at{r.range(20.0f, 300.0f), r.range(20.0f, 180.0f)};
         draw_shadow(img, at + point{3, 4}, 10.0f, 0.85f);
-        draw_shaded_leaf(img, nullptr, at, r.range(0.0f, 6.28f), r.range(10.0f, 15.0f), r.range(5.0f, 7.0f), 0.8f, false);
+        draw_shaded_leaf(img, nullptr, at, r.range(0.0f, 6.28f), r.range(10.0f, 15.0f), r.range(5.0f, 7.0f), 0.8f,
+                         false);
     }
     for (int y = 0; y < PICTURE_HEIGHT; ++y)
         for (int x = 0; x < PICTURE_WIDTH; ++x) img.at(x, y) += 0.03f * grain(x, y, 19u);

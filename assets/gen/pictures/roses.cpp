@@ -48,64 +48,63 @@ void draw_rose(canvas& img, canvas* cover, const rose_pose& pose) {
     const int y0 = int(pose.centre.y - R) - 1, y1 = int(pose.centre.y + R) + 1;
     // Shade of one sample point: false when it misses the rose.
     auto shade = [&](float dx, float dy, float& v, float& coverage) {
-            // Into the rose's own frame: undo the rotation, then the tilt.
-            const float lx = (dx * cs + dy * sn) / pose.radius;
-            const float ly = (-dx * sn + dy * cs) / (pose.radius * pose.tilt);
-            const float rr = std::sqrt(lx * lx + ly * ly);
-            if (rr > 1.15f) return false;
-            const float a = std::atan2(ly, lx);
-            // The innermost layer that reaches this point is on top.
-            int top = -1;
-            float edge = 0.0f, offset = 0.0f, inner_edge = 0.0f;
-            for (int k = LAYERS - 1; k >= 0 && top < 0; --k)
-                for (int i = layers[k].count - 1; i >= 0; --i) {
-                    float off;
-                    const float e = petal_edge(k, i, a, off);
-                    if (e > 0.0f && rr < e) {
-                        top = k;
-                        edge = e;
-                        offset = off;
-                        break;
-                    }
+        // Into the rose's own frame: undo the rotation, then the tilt.
+        const float lx = (dx * cs + dy * sn) / pose.radius;
+        const float ly = (-dx * sn + dy * cs) / (pose.radius * pose.tilt);
+        const float rr = std::sqrt(lx * lx + ly * ly);
+        if (rr > 1.15f) return false;
+        const float a = std::atan2(ly, lx);
+        // The innermost layer that reaches this point is on top.
+        int top = -1;
+        float edge = 0.0f, offset = 0.0f, inner_edge = 0.0f;
+        for (int k = LAYERS - 1; k >= 0 && top < 0; --k)
+            for (int i = layers[k].count - 1; i >= 0; --i) {
+                float off;
+                const float e = petal_edge(k, i, a, off);
+                if (e > 0.0f && rr < e) {
+                    top = k;
+                    edge = e;
+                    offset = off;
+                    break;
                 }
-            if (top < 0) {
-                // Outside every petal: only the anti-aliased rim of the outer layer.
-                float off, best = 0.0f;
-                for (int i = 0; i < layers[0].count; ++i) best = std::max(best, petal_edge(0, i, a, off));
-                coverage = clamp01((best - rr) * pose.radius + 1.0f);
-                if (coverage <= 0.0f) return false;
-                v = pose.tone * 0.35f;
-            } else {
-                coverage = 1.0f;
-                if (top == 0) coverage = clamp01((edge - rr) * pose.radius + 1.0f) + 0.0f;
-                const float u = rr / edge;  // 0 at the heart of the rose .. 1 at the petal tip
-                // The edge of the next layer inwards throws a shadow on this petal.
-                inner_edge = 0.0f;
-                if (top + 1 < LAYERS) {
-                    float off;
-                    for (int i = 0; i < layers[top + 1].count; ++i)
-                        inner_edge = std::max(inner_edge, petal_edge(top + 1, i, a, off));
-                }
-                const float gap = (rr - inner_edge) * pose.radius;
-                const float occlusion = top + 1 < LAYERS ? 0.45f + 0.55f * smoothstep(0.0f, 6.0f, gap) : 0.7f;
-                // A cupped petal: dark where it curves down into the rose, lit
-                // towards its rolled-back tip, which is dry and darker again.
-                float light = 0.5f + 0.5f * std::pow(u, 1.4f);
-                light += 0.18f * smoothstep(0.7f, 0.93f, u) - 0.3f * smoothstep(0.95f, 1.0f, u);
-                light *= 1.0f - 0.22f * smoothstep(0.6f, 1.0f, std::fabs(offset));  // curling sides
-                light += 0.16f * std::cos(a - LIGHT_ANGLE - PI) * u;               // far side faces the light
-                // Veins along the petal and mottled drying.
-                const float vein = gradient_noise(a * 30.0f, rr * 3.0f, 0, 0, nseed + 5u);
-                const float mottle = fractal_noise(lx * 4.0f, ly * 4.0f, 0, 0, 3, 0.5f, nseed + 9u);
-                light *= occlusion * (1.0f + 0.06f * vein + 0.1f * mottle);
-                // The tight spiral at the heart.
-                if (top == LAYERS - 1 && rr < 0.2f) {
-                    const float spiral = std::sin(a * 1.0f + rr * 60.0f);
-                    light *= 0.75f + 0.25f * smoothstep(-0.4f, 0.6f, spiral);
-                }
-                v = pose.tone * light;
             }
-            return true;
+        if (top < 0) {
+            // Outside every petal: only the anti-aliased rim of the outer layer.
+            float off, best = 0.0f;
+            for (int i = 0; i < layers[0].count; ++i) best = std::max(best, petal_edge(0, i, a, off));
+            coverage = clamp01((best - rr) * pose.radius + 1.0f);
+            if (coverage <= 0.0f) return false;
+            v = pose.tone * 0.35f;
+        } else {
+            coverage = 1.0f;
+            if (top == 0) coverage = clamp01((edge - rr) * pose.radius + 1.0f);
+            const float u = rr / edge;  // 0 at the heart of the rose .. 1 at the petal tip
+            // The edge of the next layer inwards throws a shadow on this petal.
+            if (top + 1 < LAYERS) {
+                float off;
+                for (int i = 0; i < layers[top + 1].count; ++i)
+                    inner_edge = std::max(inner_edge, petal_edge(top + 1, i, a, off));
+            }
+            const float gap = (rr - inner_edge) * pose.radius;
+            const float occlusion = top + 1 < LAYERS ? 0.45f + 0.55f * smoothstep(0.0f, 6.0f, gap) : 0.7f;
+            // A cupped petal: dark where it curves down into the rose, lit
+            // towards its rolled-back tip, which is dry and darker again.
+            float light = 0.5f + 0.5f * std::pow(u, 1.4f);
+            light += 0.18f * smoothstep(0.7f, 0.93f, u) - 0.3f * smoothstep(0.95f, 1.0f, u);
+            light *= 1.0f - 0.22f * smoothstep(0.6f, 1.0f, std::fabs(offset));  // curling sides
+            light += 0.16f * std::cos(a - LIGHT_ANGLE - PI) * u;                // far side faces the light
+            // Veins along the petal and mottled drying.
+            const float vein = gradient_noise(a * 30.0f, rr * 3.0f, 0, 0, nseed + 5u);
+            const float mottle = fractal_noise(lx * 4.0f, ly * 4.0f, 0, 0, 3, 0.5f, nseed + 9u);
+            light *= occlusion * (1.0f + 0.06f * vein + 0.1f * mottle);
+            // The tight spiral at the heart.
+            if (top == LAYERS - 1 && rr < 0.2f) {
+                const float spiral = std::sin(a * 1.0f + rr * 60.0f);
+                light *= 0.75f + 0.25f * smoothstep(-0.4f, 0.6f, spiral);
+            }
+            v = pose.tone * light;
+        }
+        return true;
     };
     // Four samples per pixel keep the petal edges inside the rose smooth.
     constexpr float SUB[4][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
@@ -143,9 +142,9 @@ void draw_shaded_leaf(canvas& img, canvas* cover, point base, float angle, float
             if (coverage <= 0.0f) continue;
             const float across = std::fabs(s) / std::max(rim, 0.5f);
             float light = 0.75f + 0.25f * (s > 0 ? 1.0f : -0.4f) * (1.0f - across);
-            light *= 1.0f - 0.35f * smoothstep(0.7f, 1.0f, across);                 // curled dry rim
+            light *= 1.0f - 0.35f * smoothstep(0.7f, 1.0f, across);                   // curled dry rim
             light *= 0.85f + 0.15f * std::fabs(std::sin(t * 22.0f + across * 6.0f));  // side veins
-            if (serrated && std::fabs(s) < 0.6f && t < 0.9f) light *= 0.7f;                       // midrib groove
+            if (serrated && std::fabs(s) < 0.6f && t < 0.9f) light *= 0.7f;           // midrib groove
             img.blend(x, y, clamp01(tone * light), coverage);
             if (cover) cover->blend(x, y, 1.0f, coverage);
         }

@@ -19,7 +19,8 @@ void draw_leaf(canvas& mask, point base, float angle, float length, float width)
         outline.push_back(base + along * (t * length) - across * w);
     }
     polygon_coverage(mask, outline);
-    if (width > 2.5f) draw_capsule(mask, base + along * (0.12f * length), base + along * (0.8f * length), 0.45f, 0.2f, 0.0f);
+    if (width > 2.5f)
+        draw_capsule(mask, base + along * (0.12f * length), base + along * (0.8f * length), 0.45f, 0.2f, 0.0f);
 }
 
 void draw_scroll(canvas& mask, point start, float angle, const scroll_style& s, rng& r) {

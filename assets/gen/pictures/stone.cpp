@@ -78,8 +78,9 @@ void arch_window(canvas& mask, float cx, float sill, float width, float height, 
                 const bool right = in_lancet(px, py, cx + half * 0.5f, lh, spring + width * 0.1f);
                 const float eye_y = spring - width * 0.38f;
                 const float eye = std::hypot(px - cx, py - eye_y);
-                const bool in_eye = eye < width * 0.2f && std::fabs(eye - width * 0.2f) > width * 0.035f &&
-                                    std::fabs(std::fmod(std::atan2(py - eye_y, px - cx) + 6.2832f, 1.5708f) - 0.785f) > 0.12f;
+                const bool in_eye =
+                    eye < width * 0.2f && std::fabs(eye - width * 0.2f) > width * 0.035f &&
+                    std::fabs(std::fmod(std::atan2(py - eye_y, px - cx) + 6.2832f, 1.5708f) - 0.785f) > 0.12f;
                 // Leaded panes: thin bars every so often.
                 const bool lead = std::fmod(py, width * 0.22f) < 0.7f && py > spring;
                 if ((left || right || in_eye) && !lead) ++hits;

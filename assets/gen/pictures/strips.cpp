@@ -57,8 +57,9 @@ bytes briar_strip() {
     canvas img = strip_canvas();
     for (int y = 0; y < STRIP_HEIGHT; ++y)
         for (int x = 0; x < STRIP_WIDTH; ++x)
-            img.at(x, y) = 0.8f + 0.1f * float(y) / STRIP_HEIGHT +
-                           0.04f * fractal_noise(float(x) / 64.0f, float(y) / 40.0f, STRIP_WIDTH / 64, 0, 4, 0.5f, 321u);
+            img.at(x, y) =
+                0.8f + 0.1f * float(y) / STRIP_HEIGHT +
+                0.04f * fractal_noise(float(x) / 64.0f, float(y) / 40.0f, STRIP_WIDTH / 64, 0, 4, 0.5f, 321u);
     canvas trees = strip_canvas();
     rng r(322);
     for (int k = 0; k < 7; ++k) {
@@ -73,10 +74,12 @@ bytes briar_strip() {
     }
     for (int k = 0; k < 5; ++k) {
         const float x = (float(k) + 0.5f) * STRIP_WIDTH / 5.0f;
-        const rose_pose pose{{x, 60.0f + r.range(-6.0f, 6.0f)}, r.range(17.0f, 21.0f), 0.75f, r.range(-0.5f, 0.5f), 0.95f, r.next()};
+        const rose_pose pose{
+            {x, 60.0f + r.range(-6.0f, 6.0f)}, r.range(17.0f, 21.0f), 0.75f, r.range(-0.5f, 0.5f), 0.95f, r.next()};
         draw_shadow(img, pose.centre + point{4, 5}, pose.radius * 1.3f, 0.75f);
         for (int l = 0; l < 5; ++l)
-            draw_shaded_leaf(img, nullptr, pose.centre, float(l) * 1.2566f + 0.4f, pose.radius * 1.25f, pose.radius * 0.16f, 0.55f);
+            draw_shaded_leaf(img, nullptr, pose.centre, float(l) * 1.2566f + 0.4f, pose.radius * 1.25f,
+                             pose.radius * 0.16f, 0.55f);
         draw_rose(img, nullptr, pose);
     }
     return finish_strip(img, 331u);
@@ -97,13 +100,14 @@ bytes cloister_strip() {
     for (int y = 6; y < 28; ++y)
         for (int x = 108; x < 132; ++x)
             if (std::hypot(float(x) - 120.0f, float(y) - 17.0f) < 10.0f)
-                img.at(x, y) -= 0.12f * smoothstep(0.2f, 0.7f, fractal_noise(float(x) / 6.0f, float(y) / 6.0f, 0, 0, 3, 0.5f, 342u));
+                img.at(x, y) -=
+                    0.12f *
+                    smoothstep(0.2f, 0.7f, fractal_noise(float(x) / 6.0f, float(y) / 6.0f, 0, 0, 3, 0.5f, 342u));
     canvas ruin = strip_canvas();
     for (int y = 36; y < STRIP_HEIGHT; ++y)
         for (int x = 0; x < STRIP_WIDTH; ++x) ruin.at(x, y) = 1.0f;
     canvas arches = strip_canvas();
     for (int k = 0; k < 8; ++k) window_cover(arches, 32.0f + 64.0f * float(k), 86.0f, 44.0f, 58.0f);
-    blur(arches, 0);
     for (size_t i = 0; i < ruin.v.size(); ++i) ruin.v[i] = std::max(0.0f, ruin.v[i] - arches.v[i]);
     canvas trees = strip_canvas();
     rng r(343);
@@ -113,7 +117,8 @@ bytes cloister_strip() {
     }
     for (size_t i = 0; i < img.v.size(); ++i) {
         const int x = int(i % STRIP_WIDTH), y = int(i / STRIP_WIDTH);
-        const float stone = 0.1f + 0.05f * fractal_noise(float(x) / 16.0f, float(y) / 16.0f, STRIP_WIDTH / 16, 0, 3, 0.5f, 344u);
+        const float stone =
+            0.1f + 0.05f * fractal_noise(float(x) / 16.0f, float(y) / 16.0f, STRIP_WIDTH / 16, 0, 3, 0.5f, 344u);
         img.v[i] = mixf(img.v[i], stone, ruin.v[i]);
         img.v[i] = mixf(img.v[i], 0.04f, clamp01(trees.v[i]));
     }
@@ -123,8 +128,11 @@ bytes cloister_strip() {
 
 bytes make_strip(int number) {
     switch (number) {
-        case 1: return arcade_strip();
-        case 2: return briar_strip();
-        default: return cloister_strip();
+        case 1:
+            return arcade_strip();
+        case 2:
+            return briar_strip();
+        default:
+            return cloister_strip();
     }
 }

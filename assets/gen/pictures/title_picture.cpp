@@ -37,7 +37,8 @@ bytes make_title_picture() {
     draw_rose(ghost, &ghost_cover, {{278, 70}, 44, 0.8f, -0.6f, 1.0f, 94});
     for (int y = 0; y < PICTURE_HEIGHT; ++y)
         for (int x = 0; x < PICTURE_WIDTH; ++x) {
-            const float worn = smoothstep(-0.6f, 0.2f, fractal_noise(float(x) / 20.0f, float(y) / 20.0f, 0, 0, 4, 0.5f, 92u));
+            const float worn =
+                smoothstep(-0.6f, 0.2f, fractal_noise(float(x) / 20.0f, float(y) / 20.0f, 0, 0, 4, 0.5f, 92u));
             img.at(x, y) = mixf(img.at(x, y), 0.1f + 0.35f * ghost.at(x, y), 0.55f * ghost_cover.at(x, y) * worn);
         }
     // The title: a soft dark shadow under white letters with a faint glow.
@@ -64,8 +65,10 @@ bytes make_title_picture() {
         }
     // A thin rule with a diamond under the title.
     const float rule_y = baseline + 14.0f;
-    draw_capsule(img, {(PICTURE_WIDTH - w) * 0.5f + 20.0f, rule_y}, {PICTURE_WIDTH * 0.5f - 10.0f, rule_y}, 0.6f, 0.6f, 0.8f);
-    draw_capsule(img, {PICTURE_WIDTH * 0.5f + 10.0f, rule_y}, {(PICTURE_WIDTH + w) * 0.5f - 20.0f, rule_y}, 0.6f, 0.6f, 0.8f);
+    draw_capsule(img, {(PICTURE_WIDTH - w) * 0.5f + 20.0f, rule_y}, {PICTURE_WIDTH * 0.5f - 10.0f, rule_y}, 0.6f, 0.6f,
+                 0.8f);
+    draw_capsule(img, {PICTURE_WIDTH * 0.5f + 10.0f, rule_y}, {(PICTURE_WIDTH + w) * 0.5f - 20.0f, rule_y}, 0.6f, 0.6f,
+                 0.8f);
     fill_polygon(img, {{160, rule_y - 4}, {164, rule_y}, {160, rule_y + 4}, {156, rule_y}}, 0.9f);
     // Vignette and grain, as on an old photograph.
     for (int y = 0; y < PICTURE_HEIGHT; ++y)

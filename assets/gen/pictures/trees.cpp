@@ -12,8 +12,8 @@ namespace {
 constexpr float TWIG_RADIUS = 0.3f;  // thinner than this, a branch ends
 constexpr int SEGMENTS_PER_BRANCH = 5;
 
-void grow_branch(canvas& mask, rng& r, point p, float angle, float length, float radius, int depth,
-                 const tree_style& s, float thickness) {
+void grow_branch(canvas& mask, rng& r, point p, float angle, float length, float radius, int depth, const tree_style& s,
+                 float thickness) {
     const float end_radius = radius * 0.78f;
     for (int i = 0; i < SEGMENTS_PER_BRANCH; ++i) {
         angle += r.range(-s.gnarl, s.gnarl);
@@ -156,9 +156,12 @@ bytes make_tree_mask() {
     bytes out(cover.v.size());
     for (size_t i = 0; i < out.size(); ++i) {
         const float c = cover.v[i];
-        if (c < MASK_EMPTY) out[i] = 255;
-        else if (c >= solid) out[i] = 0;
-        else out[i] = uint8_t(std::clamp(254.0f - 253.0f * (c - MASK_EMPTY) / (solid - MASK_EMPTY), 1.0f, 254.0f));
+        if (c < MASK_EMPTY)
+            out[i] = 255;
+        else if (c >= solid)
+            out[i] = 0;
+        else
+            out[i] = uint8_t(std::clamp(254.0f - 253.0f * (c - MASK_EMPTY) / (solid - MASK_EMPTY), 1.0f, 254.0f));
     }
     return out;
 }
