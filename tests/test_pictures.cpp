@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "assets/catalogue.h"
 
 namespace {
@@ -162,7 +164,8 @@ TEST(Pictures, LetteringStripIsBlackAtBothEndsAndLetteredBetween) {
 TEST(Pictures, GeneratorWritesTheSameBytesOnEveryRun) {
     const std::filesystem::path generator = OMBROLUX_BINARY_DIR "/assets/ombrolux-gen-pictures";
     if (!std::filesystem::exists(generator)) GTEST_SKIP() << "this build reuses generated assets";
-    const std::filesystem::path out = std::filesystem::temp_directory_path() / "ombrolux-pictures-rerun";
+    const std::filesystem::path out =
+        std::filesystem::temp_directory_path() / ("ombrolux-pictures-rerun-" + std::to_string(::getpid()));
     std::filesystem::remove_all(out);
     ASSERT_EQ(std::system((generator.string() + " " + out.string()).c_str()), 0);
     for (const char* name :

@@ -111,7 +111,7 @@ float locks_distance(vec3 p, const std::vector<lock>& locks) {
 
 float robe(vec3 p, float width) {
     const float folds = 0.03f * std::sin(std::atan2(p.x, p.z + 0.2f) * 14.0f);
-    return ellipsoid(p, {0, -1.95f, -0.2f}, {width, 0.6f, 0.78f}) + folds;
+    return ellipsoid(p, {0, -1.72f, -0.2f}, {width, 0.55f, 0.78f}) + folds;
 }
 
 float veil(vec3 p, float d) {
