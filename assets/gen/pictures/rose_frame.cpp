@@ -75,7 +75,9 @@ bytes make_rose_frame() {
                              {202, 184}, {260, 178}, {18, 62},  {18, 138}, {302, 62}, {302, 138}};
     for (const point& p : sprouts) {
         const float inward = std::atan2(PICTURE_WIDTH * 0.5f - p.x, -(PICTURE_HEIGHT * 0.5f - p.y));
-        scroll_style s{r.range(38.0f, 50.0f), 1.6f, (r.uniform() < 0.5f ? -1.0f : 1.0f) * r.range(2.0f, 2.6f), 1, 0.6f};
+        const float length = r.range(38.0f, 50.0f);
+        const float curl = r.uniform() < 0.5f ? -1.0f : 1.0f;
+        const scroll_style s{length, 1.6f, curl * r.range(2.0f, 2.6f), 1, 0.6f};
         draw_scroll(tendrils, p, inward + r.range(-0.5f, 0.5f), s, r);
     }
     for (size_t i = 0; i < img.v.size(); ++i) {
@@ -93,8 +95,10 @@ bytes make_rose_frame() {
             const float t = float(i) / float(leaves);
             const point at = a + d * t + n * (std::sin(t * 6.2832f) * 0.9f);
             const float along = std::atan2(d.x, -d.y);
-            draw_shaded_leaf(img, &ink, at, along + (i & 1 ? 1.0f : -1.0f) * r.range(0.7f, 1.1f), r.range(16.0f, 22.0f),
-                             r.range(5.0f, 7.0f), 0.62f);
+            const float turn = (i & 1 ? 1.0f : -1.0f) * r.range(0.7f, 1.1f);
+            const float length = r.range(16.0f, 22.0f);
+            const float width = r.range(5.0f, 7.0f);
+            draw_shaded_leaf(img, &ink, at, along + turn, length, width, 0.62f);
         }
     }
     // Roses: large ones in the corners, smaller ones in the middle of each side.

@@ -44,7 +44,9 @@ bytes make_rose_picture() {
             const float t = 0.3f + 0.18f * float(k);
             const point at = c + (e - c) * t + point{lr.stem_bend, -lr.stem_bend * 0.5f} * 0.5f;
             const float angle = std::atan2(e.x - c.x, -(e.y - c.y)) + (k & 1 ? 1.0f : -1.0f) * r.range(0.8f, 1.3f);
-            draw_shaded_leaf(img, nullptr, at, angle, r.range(26.0f, 34.0f), r.range(8.0f, 11.0f), 0.72f);
+            const float length = r.range(26.0f, 34.0f);
+            const float width = r.range(8.0f, 11.0f);
+            draw_shaded_leaf(img, nullptr, at, angle, length, width, 0.72f);
         }
     }
     for (const laid_rose& lr : roses) {
@@ -59,8 +61,10 @@ bytes make_rose_picture() {
     for (int k = 0; k < 9; ++k) {
         const point at{r.range(20.0f, 300.0f), r.range(20.0f, 180.0f)};
         draw_shadow(img, at + point{3, 4}, 10.0f, 0.85f);
-        draw_shaded_leaf(img, nullptr, at, r.range(0.0f, 6.28f), r.range(10.0f, 15.0f), r.range(5.0f, 7.0f), 0.8f,
-                         false);
+        const float angle = r.range(0.0f, 6.28f);
+        const float length = r.range(10.0f, 15.0f);
+        const float width = r.range(5.0f, 7.0f);
+        draw_shaded_leaf(img, nullptr, at, angle, length, width, 0.8f, false);
     }
     for (int y = 0; y < PICTURE_HEIGHT; ++y)
         for (int x = 0; x < PICTURE_WIDTH; ++x) img.at(x, y) += 0.03f * grain(x, y, 19u);

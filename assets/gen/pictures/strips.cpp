@@ -64,7 +64,8 @@ bytes briar_strip() {
     rng r(322);
     for (int k = 0; k < 7; ++k) {
         const tree_style s{r.range(60.0f, 90.0f), r.range(1.8f, 2.6f), r.range(0.5f, 0.8f), 0.04f, 0.15f, 9, 0.2f};
-        grow_tree(trees, {(float(k) + r.range(0.2f, 0.8f)) * STRIP_WIDTH / 7.0f, 86.0f}, s, r.next());
+        const point foot{(float(k) + r.range(0.2f, 0.8f)) * STRIP_WIDTH / 7.0f, 86.0f};
+        grow_tree(trees, foot, s, r.next());
     }
     for (size_t i = 0; i < img.v.size(); ++i) img.v[i] = mixf(img.v[i], 0.45f, clamp01(trees.v[i]));
     // A briar runs along the foot of the strip with roses on it.
@@ -113,7 +114,8 @@ bytes cloister_strip() {
     rng r(343);
     for (int k = 0; k < 4; ++k) {
         const tree_style s{r.range(70.0f, 100.0f), r.range(2.0f, 3.0f), r.range(0.5f, 0.8f), 0.03f, 0.18f, 9, 0.2f};
-        grow_tree(trees, {64.0f + 128.0f * float(k) + r.range(-8.0f, 8.0f), 86.0f}, s, r.next());
+        const point foot{64.0f + 128.0f * float(k) + r.range(-8.0f, 8.0f), 86.0f};
+        grow_tree(trees, foot, s, r.next());
     }
     for (size_t i = 0; i < img.v.size(); ++i) {
         const int x = int(i % STRIP_WIDTH), y = int(i / STRIP_WIDTH);

@@ -26,9 +26,14 @@ void grow_branch(canvas& mask, rng& r, point p, float angle, float length, float
                      std::min(1.0f, rb * thickness * 2.5f));
         // Short spurs along the older wood make the crown twiggy.
         if (depth > 1 && depth < s.depth - 1 && r.uniform() < s.spurs) {
+            // Draws are named one by one: the order of evaluation of call
+            // arguments is unspecified, and the trees must not depend on it.
             const float side = r.uniform() < 0.5f ? -1.0f : 1.0f;
-            grow_branch(mask, r, q, angle + side * s.spread * r.range(0.8f, 1.4f), length * r.range(0.2f, 0.35f),
-                        rb * r.range(0.3f, 0.45f), std::min(depth - 1, 2), s, thickness);
+            const float turn = r.range(0.8f, 1.4f);
+            const float reach = r.range(0.2f, 0.35f);
+            const float girth = r.range(0.3f, 0.45f);
+            grow_branch(mask, r, q, angle + side * s.spread * turn, length * reach, rb * girth, std::min(depth - 1, 2), s,
+                        thickness);
         }
         p = q;
     }
@@ -38,12 +43,16 @@ void grow_branch(canvas& mask, rng& r, point p, float angle, float length, float
     // parent's, as in real wood).
     const int sides = r.uniform() < 0.45f ? 2 : 1;
     const float side = r.uniform() < 0.5f ? -1.0f : 1.0f;
-    grow_branch(mask, r, p, angle + r.range(-0.25f, 0.25f), length * r.range(0.72f, 0.88f), end_radius * 0.8f,
-                depth - 1, s, thickness);
+    const float lead_turn = r.range(-0.25f, 0.25f);
+    const float lead_reach = r.range(0.72f, 0.88f);
+    grow_branch(mask, r, p, angle + lead_turn, length * lead_reach, end_radius * 0.8f, depth - 1, s, thickness);
     for (int k = 0; k < sides; ++k) {
         const float dir = (k == 0) ? side : -side;
-        grow_branch(mask, r, p, angle + dir * s.spread * r.range(0.6f, 1.3f), length * r.range(0.55f, 0.8f),
-                    end_radius * r.range(0.5f, 0.65f), depth - 1 - (k == 1), s, thickness);
+        const float turn = r.range(0.6f, 1.3f);
+        const float reach = r.range(0.55f, 0.8f);
+        const float girth = r.range(0.5f, 0.65f);
+        grow_branch(mask, r, p, angle + dir * s.spread * turn, length * reach, end_radius * girth,
+                    depth - 1 - (k == 1), s, thickness);
     }
 }
 }  // namespace
@@ -81,7 +90,8 @@ canvas tree_row_cover(const tree_row& row, uint64_t seed, int width, int height,
         s.gnarl = r.range(0.08f, 0.2f);
         s.depth = row.depth;
         s.spurs = row.spurs;
-        grow_tree(cover, {x, row.foot_y + r.range(-4.0f, 4.0f)}, s, r.next(), thickness);
+        const point foot{x, row.foot_y + r.range(-4.0f, 4.0f)};
+        grow_tree(cover, foot, s, r.next(), thickness);
     }
     return cover;
 }
