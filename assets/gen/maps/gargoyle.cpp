@@ -1,0 +1,153 @@
+// The gargoyle: a horned, winged creature crouching on a stone ledge in front
+// of a row of pillars (pair 1), and its head close up (pair 2).
+#include "assets/gen/maps/scenes.h"
+
+namespace {
+
+enum gargoyle_part { CREATURE, LEDGE, PILLARS };
+
+constexpr double LEDGE_FRONT = 0.45;  // z of the ledge's front face; its top is y = 0
+constexpr double PILLAR_SPACING = 1.15;
+constexpr double PILLAR_RADIUS = 0.17;
+constexpr double PILLAR_Z = -1.8;
+
+// Thin wing membrane in its own frame, with a scalloped lower edge.
+double wing_distance(vec3 w) {
+    double d = sd_ellipsoid(w, {0.24, 0.44, 0.025});
+    for (int i = 0; i < 3; ++i) {
+        const vec3 notch{-0.12 + 0.13 * i, -0.42 + 0.05 * i, 0};
+        d = smax(d, -sd_sphere(w - notch, 0.09), 0.02);
+    }
+    return d;
+}
+
+// The creature in its own frame: sitting on y = 0, facing +z, about 1.4 tall.
+double creature_distance(vec3 p, const rotation& wing_turn, const rotation& torso_tilt) {
+    const vec3 m{std::fabs(p.x), p.y, p.z};
+    // Body, hunched forward.
+    const vec3 torso_p = to_local(torso_tilt, p - vec3{0, 0.55, 0.0});
+    double d = sd_ellipsoid(torso_p, {0.25, 0.34, 0.23});
+    d = smin(d, sd_ellipsoid(p - vec3{0, 0.45, 0.06}, {0.17, 0.18, 0.15}), 0.1);             // belly
+    d = smin(d, sd_ellipsoid(m - vec3{0.2, 0.78, 0.04}, {0.14, 0.11, 0.13}), 0.08);         // shoulders
+    d = smin(d, sd_capsule(p, {0, 0.78, 0.04}, {0, 0.95, 0.15}, 0.11, 0.09), 0.08);          // neck
+    // Head: skull, snout, an open mouth, brows, eyes, horns and pointed ears.
+    double head = sd_ellipsoid(p - vec3{0, 1.02, 0.2}, {0.16, 0.15, 0.16});
+    head = smin(head, sd_ellipsoid(p - vec3{0, 0.97, 0.35}, {0.1, 0.075, 0.12}), 0.06);
+    head = smin(head, sd_ellipsoid(p - vec3{0, 0.87, 0.3}, {0.08, 0.035, 0.1}), 0.04);      // lower jaw
+    head = smax(head, -sd_ellipsoid(p - vec3{0, 0.915, 0.4}, {0.075, 0.03, 0.1}), 0.02);    // mouth
+    head = smin(head, sd_capsule(m, {0.0, 1.06, 0.345}, {0.12, 1.12, 0.27}, 0.035, 0.03), 0.03);  // frowning brow
+    head = smax(head, -sd_sphere(m - vec3{0.07, 1.035, 0.335}, 0.035), 0.015);              // eye socket
+    head = std::min(head, sd_sphere(m - vec3{0.07, 1.035, 0.315}, 0.026));                  // eye
+    head = std::min(head, sd_capsule(m, {0.045, 0.94, 0.425}, {0.045, 0.885, 0.43}, 0.014, 0.003));  // fang
+    head = smin(head, sd_capsule(m, {0.08, 1.14, 0.22}, {0.16, 1.3, 0.12}, 0.04, 0.025), 0.03);  // horn
+    head = smin(head, sd_capsule(m, {0.16, 1.3, 0.12}, {0.21, 1.4, -0.03}, 0.025, 0.006), 0.01);
+    head = smin(head, sd_capsule(m, {0.13, 1.05, 0.14}, {0.29, 1.15, 0.07}, 0.035, 0.006), 0.03);  // ear
+    d = smin(d, head, 0.05);
+    // Arms reaching down to the front edge, claws over it.
+    double limbs = sd_capsule(m, {0.24, 0.76, 0.05}, {0.31, 0.47, 0.2}, 0.075, 0.055);
+    limbs = smin(limbs, sd_capsule(m, {0.31, 0.47, 0.2}, {0.21, 0.09, 0.32}, 0.055, 0.04), 0.04);
+    limbs = smin(limbs, sd_ellipsoid(m - vec3{0.21, 0.05, 0.35}, {0.075, 0.04, 0.07}), 0.04);  // hand
+    for (int i = 0; i < 3; ++i) {
+        const double x = 0.16 + 0.05 * i;
+        limbs = smin(limbs, sd_capsule(m, {x, 0.05, 0.38}, {x, -0.05, LEDGE_FRONT + 0.03}, 0.018, 0.008), 0.02);
+    }
+    // Haunches and feet of the crouch.
+    limbs = smin(limbs, sd_ellipsoid(m - vec3{0.22, 0.25, 0.0}, {0.13, 0.17, 0.22}), 0.06);
+    limbs = smin(limbs, sd_capsule(m, {0.27, 0.28, 0.12}, {0.29, 0.06, -0.04}, 0.06, 0.045), 0.05);
+    limbs = smin(limbs, sd_ellipsoid(m - vec3{0.29, 0.04, 0.07}, {0.07, 0.04, 0.13}), 0.04);
+    d = smin(d, limbs, 0.05);
+    // Tail curling along the ledge.
+    d = smin(d, sd_capsule(p, {0, 0.3, -0.18}, {0.12, 0.05, -0.35}, 0.06, 0.04), 0.06);
+    d = smin(d, sd_capsule(p, {0.12, 0.05, -0.35}, {0.4, 0.03, -0.25}, 0.04, 0.015), 0.03);
+    // Folded wings rising behind the shoulders, each with a bony leading edge.
+    const vec3 wp = to_local(wing_turn, m - vec3{0.4, 1.0, -0.22});
+    double wings = wing_distance(wp);
+    wings = smin(wings, sd_capsule(m, {0.2, 0.85, -0.12}, {0.62, 1.42, -0.3}, 0.035, 0.012), 0.03);
+    return smin(d, wings, 0.04);
+}
+
+struct gargoyle_mapping {
+    vec3 centre;                 // pole of the creature's spherical mapping
+    double columns_per_turn;     // a whole number of texture widths
+    double rows_pole_to_pole;
+    double texels_per_unit;      // for the ledge and the pillars
+};
+
+class gargoyle_scene : public sdf_scene {
+public:
+    explicit gargoyle_scene(gargoyle_mapping mapping)
+        : mapping_(mapping), wing_turn_(make_rotation(0.45, 0.0)), torso_tilt_(make_rotation(0.0, -0.35)) {}
+
+    double distance(vec3 p, int* part) const override {
+        double best = creature_bound(p);
+        int which = CREATURE;
+        const double ledge = ledge_distance(p);
+        if (ledge < best) best = ledge, which = LEDGE;
+        const double pillars = pillar_distance(p);
+        if (pillars < best) best = pillars, which = PILLARS;
+        if (part) *part = which;
+        return best;
+    }
+
+    void texel_at(vec3 p, int part, double& column, double& row) const override {
+        const double k = mapping_.texels_per_unit;
+        if (part == CREATURE) {
+            const vec3 q = p - mapping_.centre;
+            column = det::atan2(q.x, q.z) / det::TWO_PI * mapping_.columns_per_turn;
+            row = det::atan2(std::sqrt(q.x * q.x + q.z * q.z), q.y) / det::PI * mapping_.rows_pole_to_pole;
+        } else if (part == LEDGE) {
+            column = p.x * k;
+            row = (p.z - p.y) * k;  // runs on over the top and down the front
+        } else {
+            const double cell = std::floor(p.x / PILLAR_SPACING + 0.5);
+            const double x = p.x - cell * PILLAR_SPACING;
+            column = det::atan2(x, p.z - PILLAR_Z) / det::TWO_PI * 256.0 + cell * 40.0;
+            row = -p.y * k;
+        }
+    }
+
+private:
+    double creature_bound(vec3 p) const {
+        const double bound = sd_box(p - vec3{0, 0.7, 0.0}, {0.75, 0.8, 0.6});
+        if (bound > 0.4) return bound;
+        return creature_distance(p, wing_turn_, torso_tilt_);
+    }
+
+    static double ledge_distance(vec3 p) {
+        double d = sd_round_box(p - vec3{0, -0.6, LEDGE_FRONT - 0.6}, {4.0, 0.6, 0.6}, 0.02);
+        d = std::min(d, sd_capsule(p, {-4, -0.07, LEDGE_FRONT}, {4, -0.07, LEDGE_FRONT}, 0.06, 0.06));   // moulding
+        d = smax(d, -sd_capsule(p, {-4, -0.22, LEDGE_FRONT + 0.02}, {4, -0.22, LEDGE_FRONT + 0.02}, 0.05, 0.05), 0.02);
+        return d;
+    }
+
+    static double pillar_distance(vec3 p) {
+        const double cell = std::clamp(std::floor(p.x / PILLAR_SPACING + 0.5), -6.0, 6.0);
+        const vec3 q{p.x - cell * PILLAR_SPACING, p.y, p.z - PILLAR_Z};
+        double d = sd_cylinder_y(q - vec3{0, -0.4, 0}, PILLAR_RADIUS, 2.1);
+        d = std::min(d, sd_round_box(q - vec3{0, 1.75, 0}, {0.3, 0.07, 0.3}, 0.02));   // capital
+        d = smin(d, sd_cylinder_y(q - vec3{0, 1.62, 0}, PILLAR_RADIUS + 0.05, 0.05), 0.05);
+        return d;
+    }
+
+    gargoyle_mapping mapping_;
+    rotation wing_turn_;
+    rotation torso_tilt_;
+};
+
+constexpr double DEG = det::PI / 180.0;
+
+}  // namespace
+
+map_pair render_gargoyle_map(int pair) {
+    render_setup setup;
+    setup.light.key_direction = {-0.6, 0.7, 0.45};
+    setup.light.shadow_reach = 5.0;
+    setup.light.occlusion_step = 0.05;
+    setup.light.exposure = 0.7;
+    if (pair == 1) {
+        setup.view = {{0.3, 0.75, 2.9}, {0, 0.6, 0}, 0.0, 42 * DEG};
+        return render_map(gargoyle_scene({{0, 0.65, 0.05}, 512, 256, 110}), setup);
+    }
+    setup.view = {{0.25, 1.08, 0.9}, {0, 1.03, 0.2}, 0.0, 40 * DEG};
+    return render_map(gargoyle_scene({{0, 1.02, 0.2}, 512, 256, 300}), setup);
+}
