@@ -25,20 +25,37 @@ pose pose_at(double phase) {
             0.12 * det::sin(phase + 0.8)};
 }
 
+enum film_part { SETTING, FIGURE, CAPE };
+
 class film_scene : public sdf_scene {
 public:
     explicit film_scene(const pose& p) : pose_(p) {}
 
     double distance(vec3 p, int* part) const override {
-        if (part) *part = 0;
         const double floor = p.y;
         const double back_wall = p.z + 3.6;
-        double d = std::min(std::min(floor, back_wall), pillars(p));
+        double best = std::min(std::min(floor, back_wall), pillars(p));
+        int which = SETTING;
         const double bound = sd_box(p - vec3{0, 1.0, 0}, {0.8, 1.1, 0.8});
-        return std::min(d, bound > 0.3 ? bound : figure(to_local(pose_.turn, p)));
+        if (bound > 0.3) {
+            best = std::min(best, bound);
+        } else {
+            const vec3 q = to_local(pose_.turn, p);
+            const double body = figure(q), cloak = cape(q);
+            if (body < best) best = body, which = FIGURE;
+            if (cloak < best) best = cloak, which = CAPE;
+        }
+        if (part) *part = which;
+        return best;
     }
 
     void texel_at(vec3, int, double& column, double& row) const override { column = row = 0; }
+
+    // A dark cape and dark clothes before pale stone.
+    double albedo(int part) const override {
+        constexpr double ALBEDO[] = {0.95, 0.55, 0.4};
+        return ALBEDO[part];
+    }
 
 private:
     static double pillars(vec3 p) {
@@ -51,35 +68,42 @@ private:
         return std::min(d, sd_box(p - vec3{0, 3.3, -2.6}, {6.0, 0.28, 0.45}));  // beam over them
     }
 
+    // Head, body, legs and the arm that holds the cape's edge out.
     double figure(vec3 p) const {
         const double lift = pose_.bob;
         const vec3 m{std::fabs(p.x), p.y, p.z};
-        double d = sd_sphere(p - vec3{0, 1.66 + lift, 0.02}, 0.115);                          // head
-        d = smin(d, sd_capsule(p, {0, 1.0 + lift, 0}, {0, 1.45 + lift, 0}, 0.14, 0.17), 0.08);  // body
-        d = smin(d, sd_ellipsoid(m - vec3{0.17, 1.45 + lift, 0}, {0.12, 0.07, 0.09}), 0.06);  // shoulders
-        // Legs striding; the right foot reaches forward as the left goes back.
+        double d = sd_sphere(p - vec3{0, 1.66 + lift, 0.0}, 0.105);                             // head
+        d = smin(d, sd_ellipsoid(p - vec3{0, 1.65 + lift, 0.1}, {0.022, 0.035, 0.03}), 0.02);  // nose
+        d = smin(d, sd_capsule(p, {0, 1.0 + lift, 0}, {0, 1.45 + lift, 0}, 0.15, 0.17), 0.08);  // body
+        d = smin(d, sd_ellipsoid(m - vec3{0.16, 1.45 + lift, 0}, {0.11, 0.07, 0.09}), 0.06);   // shoulders
         for (int side = -1; side <= 1; side += 2) {
             const double reach = pose_.stride * side;
             const vec3 hip{0.09 * side, 0.95 + lift, 0};
             const vec3 knee{0.1 * side, 0.5 + lift, 0.06 + reach * 0.6};
             const vec3 foot{0.1 * side, 0.07, reach};
-            d = std::min(d, sd_capsule(p, hip, knee, 0.075, 0.06));
-            d = std::min(d, sd_capsule(p, knee, foot, 0.06, 0.05));
+            d = std::min(d, sd_capsule(p, hip, knee, 0.085, 0.065));
+            d = std::min(d, sd_capsule(p, knee, foot, 0.065, 0.05));
             d = std::min(d, sd_ellipsoid(p - foot - vec3{0, -0.02, 0.06}, {0.05, 0.04, 0.11}));
         }
-        // One arm holds the cape open.
-        d = smin(d, sd_capsule(p, {0.2, 1.42 + lift, 0}, {0.42, 1.1 + pose_.arm_lift, 0.18}, 0.05, 0.04), 0.04);
-        // The cape: a cone from the shoulders to the calves, open at the front,
-        // its hem rippling.
-        const vec3 c = p - vec3{0, 1.55 + lift, -0.02};
+        const vec3 elbow{0.3, 1.18 + lift, 0.05}, hand{0.44, 1.0 + pose_.arm_lift, 0.12};
+        d = smin(d, sd_capsule(p, {0.19, 1.42 + lift, 0}, elbow, 0.05, 0.045), 0.04);
+        return std::min(d, sd_capsule(p, elbow, hand, 0.045, 0.035));
+    }
+
+    // A shell hanging from the shoulders to the calves, open at the front,
+    // flaring out on the side of the holding arm, its hem rippling.
+    double cape(vec3 p) const {
+        const vec3 c = p - vec3{0, 1.55 + pose_.bob, -0.02};
         const double down = clamp01(-c.y / 1.25);
-        const double a = det::atan2(c.x, -c.z);
+        const double a = det::atan2(c.x, -c.z);  // 0 straight behind
         const double ripple = 0.045 * det::sin(5 * a + pose_.cape_phase) * down;
-        const double radius = 0.16 + 0.36 * down + ripple;
+        const double held = 0.22 * std::max(det::sin(a), 0.0) * down;
+        const double radius = 0.2 + 0.1 * std::min(down * 4, 1.0) + 0.16 * down + ripple + held;
         const double r = std::sqrt(c.x * c.x + c.z * c.z);
-        double cape = std::max(std::fabs(r - radius) - 0.02, std::max(c.y - 0.05, -c.y - 1.25));
-        cape = std::max(cape, -(std::fabs(a) - 2.3));  // the front opening
-        return smin(d, cape * 0.8, 0.03);
+        // The collar stands up behind the neck.
+        double d = std::max(std::fabs(r - radius) - 0.018, std::max(c.y - 0.02 - 0.08 * clamp01(-c.z / 0.15), -c.y - 1.25));
+        d = std::max(d, (std::fabs(a) - 2.75) * r);  // the front opening
+        return d * 0.7;
     }
 
     pose pose_;
@@ -106,7 +130,8 @@ bytes render_film_clip() {
     setup.light.shadow_reach = 6.0;
     setup.light.occlusion_step = 0.08;
     for (int f = 0; f < FILM_FRAME_COUNT; ++f) {
-        const double phase = det::TWO_PI * f / FILM_FRAME_COUNT;
+        // The loop is cut where the figure is turned furthest and moves least.
+        const double phase = det::TWO_PI * f / FILM_FRAME_COUNT + det::PI / 2;
         const std::vector<double> light = render_grey(film_scene(pose_at(phase)), setup, RENDER_SIDE, RENDER_SIDE);
         // The lamp flickers, in a pattern that repeats with the loop.
         const double flicker = 1.0 + 0.07 * det::sin(3 * phase + 0.5) + 0.04 * det::sin(7 * phase + 1.3);

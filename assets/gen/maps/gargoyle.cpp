@@ -7,22 +7,60 @@ namespace {
 enum gargoyle_part { CREATURE, LEDGE, PILLARS };
 
 constexpr double LEDGE_FRONT = 0.45;  // z of the ledge's front face; its top is y = 0
-constexpr double PILLAR_SPACING = 1.15;
 constexpr double PILLAR_RADIUS = 0.17;
 constexpr double PILLAR_Z = -1.8;
 
-// Thin wing membrane in its own frame, with a scalloped lower edge.
-double wing_distance(vec3 w) {
-    double d = sd_ellipsoid(w, {0.24, 0.44, 0.025});
-    for (int i = 0; i < 3; ++i) {
-        const vec3 notch{-0.12 + 0.13 * i, -0.42 + 0.05 * i, 0};
-        d = smax(d, -sd_sphere(w - notch, 0.09), 0.02);
+// A bat wing, half spread: an arm bone from the shoulder to the wrist, three
+// finger bones fanning out from the wrist, and a membrane between them whose
+// edge sags between the finger tips. Laid out in the wing's own plane (wrist
+// at the origin), then placed behind the right shoulder; the left is mirrored.
+struct wing_shape {
+    static constexpr int SPOKES = 5;  // finger tips, then the body seam, then the shoulder
+    double angle[SPOKES] = {};        // polar angle of each spoke, decreasing
+    double reach[SPOKES] = {};
+    vec3 wrist, across, up, normal;   // the wing plane
+    vec3 tip[SPOKES];                 // spoke ends in the creature's frame
+
+    wing_shape() {
+        const double flat[SPOKES][2] = {{0.44, -0.02}, {0.48, -0.4}, {0.27, -0.74}, {-0.12, -0.76}, {-0.24, -0.5}};
+        wrist = {0.44, 1.44, -0.3};
+        across = normalize(vec3{1.0, 0.2, -0.45});
+        const vec3 lift{0, 1, -0.2};
+        up = normalize(lift - across * dot(lift, across));
+        normal = cross(across, up);
+        for (int i = 0; i < SPOKES; ++i) {
+            angle[i] = det::atan2(flat[i][1], flat[i][0]);
+            reach[i] = std::sqrt(flat[i][0] * flat[i][0] + flat[i][1] * flat[i][1]);
+            tip[i] = wrist + across * flat[i][0] + up * flat[i][1];
+        }
     }
-    return d;
-}
+
+    double distance(vec3 p) const {
+        const vec3 q = p - wrist;
+        const double bound = length(q) - 0.85;
+        if (bound > 0.1) return bound;
+        const double u = dot(q, across), v = dot(q, up), w = dot(q, normal);
+        const double r = std::sqrt(u * u + v * v);
+        const double a = det::atan2(v, u);
+        // Edge radius at this angle: straight to the body, sagging between fingers.
+        double edge = a > angle[0] ? reach[0] : reach[SPOKES - 1];
+        for (int i = 0; i + 1 < SPOKES; ++i)
+            if (a <= angle[i] && a >= angle[i + 1]) {
+                const double t = (angle[i] - a) / (angle[i] - angle[i + 1]);
+                const double sag = i < 3 ? 0.3 * det::sin(det::PI * t) : 0.0;
+                edge = mix(reach[i], reach[i + 1], t) * (1.0 - sag);
+            }
+        const double outside_fan = std::max(a - angle[0], angle[SPOKES - 1] - a) * r;
+        const double membrane = std::max(std::max(r - edge, outside_fan), std::fabs(w) - 0.012);
+        double bones = sd_capsule(p, tip[SPOKES - 1], wrist, 0.04, 0.028);              // arm
+        for (int i = 0; i < 3; ++i) bones = std::min(bones, sd_capsule(p, wrist, tip[i], 0.022, 0.007));
+        bones = std::min(bones, sd_capsule(p, wrist, wrist + up * 0.09 + across * 0.02, 0.018, 0.003));  // thumb claw
+        return smin(membrane, bones, 0.02);
+    }
+};
 
 // The creature in its own frame: sitting on y = 0, facing +z, about 1.4 tall.
-double creature_distance(vec3 p, const rotation& wing_turn, const rotation& torso_tilt) {
+double creature_distance(vec3 p, const wing_shape& wing, const rotation& torso_tilt) {
     const vec3 m{std::fabs(p.x), p.y, p.z};
     // Body, hunched forward.
     const vec3 torso_p = to_local(torso_tilt, p - vec3{0, 0.55, 0.0});
@@ -31,13 +69,20 @@ double creature_distance(vec3 p, const rotation& wing_turn, const rotation& tors
     d = smin(d, sd_ellipsoid(m - vec3{0.2, 0.78, 0.04}, {0.14, 0.11, 0.13}), 0.08);         // shoulders
     d = smin(d, sd_capsule(p, {0, 0.78, 0.04}, {0, 0.95, 0.15}, 0.11, 0.09), 0.08);          // neck
     // Head: skull, snout, an open mouth, brows, eyes, horns and pointed ears.
-    double head = sd_ellipsoid(p - vec3{0, 1.02, 0.2}, {0.16, 0.15, 0.16});
-    head = smin(head, sd_ellipsoid(p - vec3{0, 0.97, 0.35}, {0.1, 0.075, 0.12}), 0.06);
+    double head = sd_ellipsoid(p - vec3{0, 1.03, 0.18}, {0.15, 0.125, 0.16});
+    head = smin(head, sd_ellipsoid(p - vec3{0, 0.975, 0.36}, {0.085, 0.062, 0.15}), 0.06);      // snout
+    head = smax(head, -sd_sphere(m - vec3{0.034, 1.012, 0.48}, 0.014), 0.01);                  // nostril
+    for (int i = 0; i < 3; ++i) {                                                                // wrinkles
+        const double z = 0.4 + 0.028 * i;
+        head = smin(head, sd_capsule(m, {0, 1.035 - 0.008 * i, z}, {0.07, 1.0 - 0.008 * i, z - 0.02}, 0.01, 0.006), 0.01);
+    }
+    head = smin(head, sd_capsule(m, {0.11, 0.96, 0.26}, {0.21, 0.92, 0.2}, 0.028, 0.004), 0.02);  // cheek spike
+    head = smin(head, sd_capsule(p, {0, 0.86, 0.33}, {0, 0.78, 0.35}, 0.03, 0.005), 0.02);        // chin spike
     head = smin(head, sd_ellipsoid(p - vec3{0, 0.87, 0.3}, {0.08, 0.035, 0.1}), 0.04);      // lower jaw
     head = smax(head, -sd_ellipsoid(p - vec3{0, 0.915, 0.4}, {0.075, 0.03, 0.1}), 0.02);    // mouth
-    head = smin(head, sd_capsule(m, {0.0, 1.06, 0.345}, {0.12, 1.12, 0.27}, 0.035, 0.03), 0.03);  // frowning brow
-    head = smax(head, -sd_sphere(m - vec3{0.07, 1.035, 0.335}, 0.035), 0.015);              // eye socket
-    head = std::min(head, sd_sphere(m - vec3{0.07, 1.035, 0.315}, 0.026));                  // eye
+    head = smin(head, sd_capsule(m, {0.0, 1.052, 0.35}, {0.13, 1.11, 0.275}, 0.045, 0.035), 0.03);  // frowning brow
+    head = smax(head, -sd_sphere(m - vec3{0.072, 1.028, 0.34}, 0.032), 0.012);              // eye socket
+    head = std::min(head, sd_sphere(m - vec3{0.072, 1.026, 0.322}, 0.019));                  // eye
     head = std::min(head, sd_capsule(m, {0.045, 0.94, 0.425}, {0.045, 0.885, 0.43}, 0.014, 0.003));  // fang
     head = smin(head, sd_capsule(m, {0.08, 1.14, 0.22}, {0.16, 1.3, 0.12}, 0.04, 0.025), 0.03);  // horn
     head = smin(head, sd_capsule(m, {0.16, 1.3, 0.12}, {0.21, 1.4, -0.03}, 0.025, 0.006), 0.01);
@@ -59,14 +104,14 @@ double creature_distance(vec3 p, const rotation& wing_turn, const rotation& tors
     // Tail curling along the ledge.
     d = smin(d, sd_capsule(p, {0, 0.3, -0.18}, {0.12, 0.05, -0.35}, 0.06, 0.04), 0.06);
     d = smin(d, sd_capsule(p, {0.12, 0.05, -0.35}, {0.4, 0.03, -0.25}, 0.04, 0.015), 0.03);
-    // Folded wings rising behind the shoulders, each with a bony leading edge.
-    const vec3 wp = to_local(wing_turn, m - vec3{0.4, 1.0, -0.22});
-    double wings = wing_distance(wp);
-    wings = smin(wings, sd_capsule(m, {0.2, 0.85, -0.12}, {0.62, 1.42, -0.3}, 0.035, 0.012), 0.03);
-    return smin(d, wings, 0.04);
+    // Wings rising behind the shoulders.
+    return smin(d, wing.distance(m), 0.04);
 }
 
-struct gargoyle_mapping {
+// What differs between the two pairs: the texture's scale, and the pillars
+// standing closer behind the head in the close-up so that they fill its frame.
+struct gargoyle_layout {
+    double pillar_spacing;
     vec3 centre;                 // pole of the creature's spherical mapping
     double columns_per_turn;     // a whole number of texture widths
     double rows_pole_to_pole;
@@ -75,8 +120,8 @@ struct gargoyle_mapping {
 
 class gargoyle_scene : public sdf_scene {
 public:
-    explicit gargoyle_scene(gargoyle_mapping mapping)
-        : mapping_(mapping), wing_turn_(make_rotation(0.45, 0.0)), torso_tilt_(make_rotation(0.0, -0.35)) {}
+    explicit gargoyle_scene(gargoyle_layout layout)
+        : layout_(layout), torso_tilt_(make_rotation(0.0, -0.35)) {}
 
     double distance(vec3 p, int* part) const override {
         double best = creature_bound(p);
@@ -90,17 +135,17 @@ public:
     }
 
     void texel_at(vec3 p, int part, double& column, double& row) const override {
-        const double k = mapping_.texels_per_unit;
+        const double k = layout_.texels_per_unit;
         if (part == CREATURE) {
-            const vec3 q = p - mapping_.centre;
-            column = det::atan2(q.x, q.z) / det::TWO_PI * mapping_.columns_per_turn;
-            row = det::atan2(std::sqrt(q.x * q.x + q.z * q.z), q.y) / det::PI * mapping_.rows_pole_to_pole;
+            const vec3 q = p - layout_.centre;
+            column = det::atan2(q.x, q.z) / det::TWO_PI * layout_.columns_per_turn;
+            row = det::atan2(std::sqrt(q.x * q.x + q.z * q.z), q.y) / det::PI * layout_.rows_pole_to_pole;
         } else if (part == LEDGE) {
             column = p.x * k;
             row = (p.z - p.y) * k;  // runs on over the top and down the front
         } else {
-            const double cell = std::floor(p.x / PILLAR_SPACING + 0.5);
-            const double x = p.x - cell * PILLAR_SPACING;
+            const double cell = std::floor(p.x / layout_.pillar_spacing + 0.5);
+            const double x = p.x - cell * layout_.pillar_spacing;
             column = det::atan2(x, p.z - PILLAR_Z) / det::TWO_PI * 256.0 + cell * 40.0;
             row = -p.y * k;
         }
@@ -108,9 +153,9 @@ public:
 
 private:
     double creature_bound(vec3 p) const {
-        const double bound = sd_box(p - vec3{0, 0.7, 0.0}, {0.75, 0.8, 0.6});
+        const double bound = sd_box(p - vec3{0, 0.75, -0.1}, {1.0, 0.85, 0.7});
         if (bound > 0.4) return bound;
-        return creature_distance(p, wing_turn_, torso_tilt_);
+        return creature_distance(p, wing_, torso_tilt_);
     }
 
     static double ledge_distance(vec3 p) {
@@ -120,17 +165,18 @@ private:
         return d;
     }
 
-    static double pillar_distance(vec3 p) {
-        const double cell = std::clamp(std::floor(p.x / PILLAR_SPACING + 0.5), -6.0, 6.0);
-        const vec3 q{p.x - cell * PILLAR_SPACING, p.y, p.z - PILLAR_Z};
+    double pillar_distance(vec3 p) const {
+        const double spacing = layout_.pillar_spacing;
+        const double cell = std::clamp(std::floor(p.x / spacing + 0.5), -6.0, 6.0);
+        const vec3 q{p.x - cell * spacing, p.y, p.z - PILLAR_Z};
         double d = sd_cylinder_y(q - vec3{0, -0.4, 0}, PILLAR_RADIUS, 2.1);
         d = std::min(d, sd_round_box(q - vec3{0, 1.75, 0}, {0.3, 0.07, 0.3}, 0.02));   // capital
         d = smin(d, sd_cylinder_y(q - vec3{0, 1.62, 0}, PILLAR_RADIUS + 0.05, 0.05), 0.05);
         return d;
     }
 
-    gargoyle_mapping mapping_;
-    rotation wing_turn_;
+    gargoyle_layout layout_;
+    wing_shape wing_;
     rotation torso_tilt_;
 };
 
@@ -146,8 +192,8 @@ map_pair render_gargoyle_map(int pair) {
     setup.light.exposure = 0.7;
     if (pair == 1) {
         setup.view = {{0.3, 0.75, 2.9}, {0, 0.6, 0}, 0.0, 42 * DEG};
-        return render_map(gargoyle_scene({{0, 0.65, 0.05}, 512, 256, 110}), setup);
+        return render_map(gargoyle_scene({1.15, {0, 0.65, 0.05}, 512, 256, 110}), setup);
     }
-    setup.view = {{0.25, 1.08, 0.9}, {0, 1.03, 0.2}, 0.0, 40 * DEG};
-    return render_map(gargoyle_scene({{0, 1.02, 0.2}, 512, 256, 300}), setup);
+    setup.view = {{0.25, 1.1, 0.9}, {0, 1.06, 0.2}, 0.0, 40 * DEG};
+    return render_map(gargoyle_scene({0.8, {0, 1.02, 0.2}, 512, 256, 300}), setup);
 }

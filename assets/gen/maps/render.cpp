@@ -14,6 +14,10 @@ constexpr double STEP_SCALE = 0.6;  // ellipsoids and tapered capsules overestim
 constexpr int SHADOW_STEPS = 64;
 constexpr int OCCLUSION_SAMPLES = 5;
 constexpr unsigned MAX_THREADS = 8;
+// Light difference to a neighbour above which a pixel is sampled again.
+constexpr double SMOOTH_THRESHOLD = 0.06;
+// Rotated-grid subpixel offsets of the extra samples.
+constexpr double SUBPIXEL_OFFSETS[4][2] = {{-0.375, -0.125}, {0.125, -0.375}, {0.375, 0.125}, {-0.125, 0.375}};
 
 struct ray {
     vec3 origin;
@@ -125,7 +129,7 @@ hit trace(const sdf_scene& scene, const ray& r, const render_setup& setup) {
     h.point = r.origin + r.direction * t;
     scene.distance(h.point, &h.part);
     const vec3 n = surface_normal(scene, h.point, std::max(1e-4, t * 5e-4));
-    h.light = light_at(scene, h.point, n, r.direction, setup.light);
+    h.light = light_at(scene, h.point, n, r.direction, setup.light) * scene.albedo(h.part);
     return h;
 }
 
@@ -157,6 +161,8 @@ void parallel_rows(int rows, const std::function<void(int)>& row) {
 map_pair render_map(const sdf_scene& scene, const render_setup& setup) {
     map_pair out{bytes(MAP_PIXELS * 2, 0xFF), bytes(MAP_PIXELS, 0)};
     const view_basis basis = make_basis(setup.view);
+    // First pass: one ray through each pixel centre gives the texel and a light.
+    std::vector<double> light(MAP_PIXELS, -1.0);  // -1 for background
     parallel_rows(MAP_HEIGHT, [&](int y) {
         for (int x = 0; x < MAP_WIDTH; ++x) {
             const ray r = pixel_ray(setup.view, basis, x + 0.5, y + 0.5, MAP_WIDTH, MAP_HEIGHT);
@@ -168,7 +174,32 @@ map_pair render_map(const sdf_scene& scene, const render_setup& setup) {
             const size_t i = size_t(y) * MAP_WIDTH + x;
             out.coords[2 * i] = uint8_t(index & 0xFF);
             out.coords[2 * i + 1] = uint8_t(index >> 8);
-            out.shade[i] = shade_byte(h.light);
+            light[i] = h.light;
+        }
+    });
+    // Second pass: where the light jumps between neighbours (shadow edges,
+    // creases, small parts), four more rays smooth the shade. It reads only
+    // the first pass, so the result does not depend on the order of rows.
+    parallel_rows(MAP_HEIGHT, [&](int y) {
+        for (int x = 0; x < MAP_WIDTH; ++x) {
+            const size_t i = size_t(y) * MAP_WIDTH + x;
+            if (light[i] < 0.0) continue;
+            double jump = 0.0;
+            if (x > 0 && light[i - 1] >= 0.0) jump = std::max(jump, std::fabs(light[i] - light[i - 1]));
+            if (x + 1 < MAP_WIDTH && light[i + 1] >= 0.0) jump = std::max(jump, std::fabs(light[i] - light[i + 1]));
+            if (y > 0 && light[i - MAP_WIDTH] >= 0.0) jump = std::max(jump, std::fabs(light[i] - light[i - MAP_WIDTH]));
+            if (y + 1 < MAP_HEIGHT && light[i + MAP_WIDTH] >= 0.0)
+                jump = std::max(jump, std::fabs(light[i] - light[i + MAP_WIDTH]));
+            double sum = light[i];
+            int samples = 1;
+            if (jump > SMOOTH_THRESHOLD) {
+                for (const auto& offset : SUBPIXEL_OFFSETS) {
+                    const ray r = pixel_ray(setup.view, basis, x + 0.5 + offset[0], y + 0.5 + offset[1], MAP_WIDTH, MAP_HEIGHT);
+                    const hit h = trace(scene, r, setup);
+                    if (h.found) sum += h.light, ++samples;
+                }
+            }
+            out.shade[i] = shade_byte(sum / samples);
         }
     });
     return out;

@@ -26,6 +26,8 @@ public:
     virtual double distance(vec3 p, int* part) const = 0;
     // Texture column and row (in texels, unwrapped) of surface point p of a part.
     virtual void texel_at(vec3 p, int part, double& column, double& row) const = 0;
+    // Share of the light a part reflects; the maps leave colour to the texture.
+    virtual double albedo(int) const { return 1.0; }
 };
 
 struct camera {
