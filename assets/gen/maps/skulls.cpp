@@ -11,6 +11,8 @@ namespace {
 double skull_distance(vec3 q) {
     const vec3 m{std::fabs(q.x), q.y, q.z};
     double d = sd_ellipsoid(q - vec3{0, 0.12, -0.08}, {0.40, 0.41, 0.50});            // cranium
+    d = smin(d, sd_ellipsoid(q - vec3{0, 0.02, -0.25}, {0.33, 0.32, 0.35}), 0.1);     // back of the head
+    d = smin(d, sd_ellipsoid(m - vec3{0.29, -0.27, -0.15}, {0.04, 0.07, 0.045}), 0.05); // mastoid
     d = smin(d, sd_ellipsoid(q - vec3{0, -0.10, 0.17}, {0.29, 0.27, 0.29}), 0.12);    // upper face
     d = smin(d, sd_capsule(m, {0, 0.07, 0.39}, {0.27, 0.04, 0.27}, 0.05, 0.04), 0.05);  // brow ridge
     d = smin(d, sd_ellipsoid(m - vec3{0.25, -0.15, 0.22}, {0.09, 0.07, 0.12}), 0.06);   // cheekbone
@@ -19,7 +21,7 @@ double skull_distance(vec3 q) {
     // Lower jaw: a U from the chin back to the angles, rising to the ears.
     double jaw = sd_capsule(m, {0, -0.58, 0.29}, {0.2, -0.56, 0.02}, 0.06, 0.05);
     jaw = smax(jaw, -(q.y + 0.64), 0.03);  // flat underside
-    jaw = smin(jaw, sd_round_box(m - vec3{0.21, -0.38, -0.02}, {0.03, 0.16, 0.07}, 0.03), 0.1);
+    jaw = smin(jaw, sd_round_box(m - vec3{0.22, -0.38, -0.04}, {0.022, 0.15, 0.06}, 0.02), 0.08);
     d = smin(d, jaw, 0.03);
     // Teeth: small rounded blocks along the arc of the jaws, upper and lower
     // row; away from them the distance to a box around them stands in.
@@ -30,7 +32,7 @@ double skull_distance(vec3 q) {
         const double dx = q.x - c.x, dz = q.z - c.z;
         const double radius = std::sqrt(dx * dx + dz * dz);
         const double a = det::atan2(dx, dz);
-        const double k = std::clamp(std::floor(a / SECTOR + 0.5), -5.0, 5.0);
+        const double k = std::clamp(std::floor(a / SECTOR + 0.5), -4.0, 4.0);
         const double ar = a - k * SECTOR;
         const vec3 t{radius * det::sin(ar), q.y - c.y, radius * det::cos(ar) - 0.17};
         const vec3 upper = t - vec3{0, 0.042, 0}, lower = t + vec3{0, 0.042, 0};
@@ -43,6 +45,7 @@ double skull_distance(vec3 q) {
     d = smax(d, -sd_ellipsoid(m - vec3{0.025, -0.24, 0.45}, {0.04, 0.085, 0.15}), 0.02);
     d = smax(d, -sd_ellipsoid(m - vec3{0.45, 0.0, 0.06}, {0.08, 0.15, 0.2}), 0.1);
     d = smax(d, -sd_ellipsoid(m - vec3{0.27, -0.34, 0.16}, {0.07, 0.07, 0.11}), 0.06);
+    d = smax(d, -sd_sphere(m - vec3{0.33, -0.17, -0.11}, 0.035), 0.02);                  // ear opening
     return d;
 }
 
@@ -114,9 +117,9 @@ map_pair render_skull_map(int pair) {
     if (pair == 1) {
         // A row of skulls: a profile on the left, one facing us, one half turned.
         std::vector<skull_instance> skulls = {
-            {{-1.45, -0.05, 0.0}, 80 * DEG, 0.05, 1.0, 0, 0},
+            {{-1.35, -0.05, 0.0}, 80 * DEG, 0.05, 1.0, 0, 0},
             {{0.0, 0.1, 0.3}, 8 * DEG, -0.1, 1.0, 64, 96},
-            {{1.45, -0.1, -0.1}, -40 * DEG, 0.1, 1.0, 160, 32},
+            {{1.38, -0.1, -0.1}, -40 * DEG, 0.1, 1.0, 160, 32},
         };
         setup.view = {{0, 0.1, 3.05}, {0, 0, 0}, 0.0, 40 * DEG};
         return render_map(skull_scene(std::move(skulls), {512, 256}), setup);
