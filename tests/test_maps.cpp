@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "assets/catalogue.h"
+#include "assets/gen/maps/det_math.h"
 
 namespace {
 
@@ -130,6 +132,20 @@ TEST(Maps, FilmClipMovesAndLoopsWithoutAJump) {
     EXPECT_LE(largest_change(frames[FILM_FRAMES - 1], frames[0]), largest_step);
     // Half a loop apart the picture differs more than one step does.
     EXPECT_GT(largest_change(frames[0], frames[FILM_FRAMES / 2]), largest_step / 2);
+}
+
+// The renderer's own sine, cosine and arc tangent (exact-arithmetic only, so
+// that the maps come out the same everywhere) agree with the library's.
+TEST(Maps, PortableMathsMatchesTheLibraryAcrossQuadrants) {
+    constexpr double TOLERANCE = 1e-12;
+    for (const double x : {0.0, 1e-9, 0.3, -0.7853981, 0.7853982, 1.5707963, 2.0, -3.1415926, 3.1415927, 4.712389,
+                           -5.5, 7.0, 40.0, -123.456, 1000.25}) {
+        EXPECT_NEAR(det::sin(x), std::sin(x), TOLERANCE) << x;
+        EXPECT_NEAR(det::cos(x), std::cos(x), TOLERANCE) << x;
+    }
+    const double coords[] = {-3.0, -1.0, -0.25, 0.0, 1e-7, 0.5, 1.0, 2.5};
+    for (const double y : coords)
+        for (const double x : coords) EXPECT_NEAR(det::atan2(y, x), std::atan2(y, x), TOLERANCE) << y << ", " << x;
 }
 
 std::vector<char> read_file(const std::filesystem::path& path) {

@@ -26,14 +26,14 @@ inline double sin_poly(double r) {
 
 inline double cos_poly(double r) {
     const double r2 = r * r;
-    double c = 1.0 / 87178291200.0;  // 1/14!
-    c = -1.0 / 479001600.0 + r2 * c;
-    c = 1.0 / 3628800.0 + r2 * c;
-    c = -1.0 / 40320.0 + r2 * c;
-    c = 1.0 / 720.0 + r2 * c;
-    c = -1.0 / 24.0 + r2 * c;
-    c = 0.5 - r2 * c;
-    return 1.0 - r2 * c;
+    double c = -1.0 / 87178291200.0;  // -1/14!
+    c = 1.0 / 479001600.0 + r2 * c;
+    c = -1.0 / 3628800.0 + r2 * c;
+    c = 1.0 / 40320.0 + r2 * c;
+    c = -1.0 / 720.0 + r2 * c;
+    c = 1.0 / 24.0 + r2 * c;
+    c = -0.5 + r2 * c;
+    return 1.0 + r2 * c;
 }
 
 // Quadrant k (mod 4) and remainder r of x = k*pi/2 + r.
@@ -93,16 +93,6 @@ inline double atan2(double y, double x) {
     }
     const double r = -atan(x / y);
     return y > 0.0 ? r + PI / 2 : r - PI / 2;
-}
-
-inline double exp(double x) {
-    constexpr double LN2_HI = 6.93147180369123816490e-01;
-    constexpr double LN2_LO = 1.90821492927058770002e-10;
-    const double k = std::floor(x * (1.0 / 0.69314718055994530942) + 0.5);
-    const double r = (x - k * LN2_HI) - k * LN2_LO;
-    double e = 1.0;
-    for (int n = 14; n >= 1; --n) e = 1.0 + e * r / n;
-    return std::ldexp(e, static_cast<int>(k));
 }
 
 }  // namespace det

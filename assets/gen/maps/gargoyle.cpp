@@ -9,6 +9,10 @@ enum gargoyle_part { CREATURE, LEDGE, PILLARS };
 constexpr double LEDGE_FRONT = 0.45;  // z of the ledge's front face; its top is y = 0
 constexpr double PILLAR_RADIUS = 0.17;
 constexpr double PILLAR_Z = -1.8;
+// Texels once round a pillar, and a shift from each pillar to the next so
+// that neighbours do not show the same columns.
+constexpr double PILLAR_COLUMNS_PER_TURN = 256.0;
+constexpr double PILLAR_COLUMN_SHIFT = 40.0;
 
 // A bat wing, half spread: an arm bone from the shoulder to the wrist, three
 // finger bones fanning out from the wrist, and a membrane between them whose
@@ -146,7 +150,7 @@ public:
         } else {
             const double cell = std::floor(p.x / layout_.pillar_spacing + 0.5);
             const double x = p.x - cell * layout_.pillar_spacing;
-            column = det::atan2(x, p.z - PILLAR_Z) / det::TWO_PI * 256.0 + cell * 40.0;
+            column = det::atan2(x, p.z - PILLAR_Z) / det::TWO_PI * PILLAR_COLUMNS_PER_TURN + cell * PILLAR_COLUMN_SHIFT;
             row = -p.y * k;
         }
     }
@@ -194,6 +198,6 @@ map_pair render_gargoyle_map(int pair) {
         setup.view = {{0.3, 0.75, 2.9}, {0, 0.6, 0}, 0.0, 42 * DEG};
         return render_map(gargoyle_scene({1.15, {0, 0.65, 0.05}, 512, 256, 110}), setup);
     }
-    setup.view = {{0.25, 1.1, 0.9}, {0, 1.06, 0.2}, 0.0, 40 * DEG};
+    setup.view = {{0.25, 1.07, 0.93}, {0, 1.02, 0.2}, 0.0, 42 * DEG};
     return render_map(gargoyle_scene({0.8, {0, 1.02, 0.2}, 512, 256, 300}), setup);
 }

@@ -43,13 +43,6 @@ inline vec3 to_local(const rotation& r, vec3 p) {
     const vec3 q{r.cy * p.x - r.sy * p.z, p.y, r.sy * p.x + r.cy * p.z};
     return {q.x, r.cx * q.y + r.sx * q.z, -r.sx * q.y + r.cx * q.z};
 }
-// Rotation in the plane of two coordinates, for shaping single parts.
-inline void rotate_plane(double& a, double& b, double angle_cos, double angle_sin) {
-    const double na = angle_cos * a - angle_sin * b;
-    b = angle_sin * a + angle_cos * b;
-    a = na;
-}
-
 inline double sd_sphere(vec3 p, double r) { return length(p) - r; }
 
 // Ellipsoid: not an exact distance, but a bound good enough near the surface.
