@@ -69,7 +69,12 @@ double creature_distance(vec3 p, const wing_shape& wing, const rotation& torso_t
     // Body, hunched forward.
     const vec3 torso_p = to_local(torso_tilt, p - vec3{0, 0.55, 0.0});
     double d = sd_ellipsoid(torso_p, {0.25, 0.34, 0.23});
-    d = smin(d, sd_ellipsoid(p - vec3{0, 0.45, 0.06}, {0.17, 0.18, 0.15}), 0.1);             // belly
+    d = smin(d, sd_ellipsoid(p - vec3{0, 0.42, 0.05}, {0.15, 0.15, 0.14}), 0.1);             // belly
+    d = smin(d, sd_ellipsoid(m - vec3{0.09, 0.68, 0.17}, {0.1, 0.075, 0.07}), 0.05);         // chest
+    for (int i = 0; i < 3; ++i) {                                                               // ribs
+        const double y = 0.6 - 0.06 * i;
+        d = smin(d, sd_capsule(m, {0.08, y, 0.2 - 0.01 * i}, {0.22, y + 0.03, 0.08}, 0.018, 0.014), 0.03);
+    }
     d = smin(d, sd_ellipsoid(m - vec3{0.2, 0.78, 0.04}, {0.14, 0.11, 0.13}), 0.08);         // shoulders
     d = smin(d, sd_capsule(p, {0, 0.78, 0.04}, {0, 0.95, 0.15}, 0.11, 0.09), 0.08);          // neck
     // Head: skull, snout, an open mouth, brows, eyes, horns and pointed ears.
