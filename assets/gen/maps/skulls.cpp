@@ -36,8 +36,9 @@ double skull_distance(vec3 q) {
         const double ar = a - k * SECTOR;
         const vec3 t{radius * det::sin(ar), q.y - c.y, radius * det::cos(ar) - 0.17};
         const vec3 upper = t - vec3{0, 0.042, 0}, lower = t + vec3{0, 0.042, 0};
-        teeth = std::min(sd_round_box(upper, {0.028, 0.04, 0.03}, 0.018),
-                         sd_round_box(lower, {0.026, 0.036, 0.028}, 0.016));
+        // The upper row bites a little in front of the lower one.
+        teeth = std::min(sd_round_box(upper - vec3{0, 0, 0.008}, {0.024, 0.04, 0.028}, 0.016),
+                         sd_round_box(lower, {0.022, 0.034, 0.026}, 0.014));
     }
     d = smin(d, teeth, 0.01);
     // Hollows: eye sockets, the nose opening, temples and under the cheekbones.
