@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int MARCH_STEPS = 300;
-constexpr double STEP_SCALE = 0.6;  // ellipsoids and tapered capsules overestimate a little
+constexpr double STEP_SCALE = 0.6;  // ellipsoids, tapers and carved hollows overestimate a little
 constexpr int SHADOW_STEPS = 64;
 constexpr int OCCLUSION_SAMPLES = 5;
 constexpr unsigned MAX_THREADS = 8;

@@ -18,7 +18,7 @@ constexpr uint16_t MAP_LAST_TEXEL = 0xFFFE;
 constexpr int TEXTURE_SIDE_TEXELS = 256;
 
 // A scene the marcher can render. `distance` must never overestimate the
-// distance to the nearest surface by much (the marcher steps at 0.8 of it).
+// distance to the nearest surface by much (the marcher steps at 0.6 of it).
 class sdf_scene {
 public:
     virtual ~sdf_scene() = default;
