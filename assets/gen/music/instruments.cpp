@@ -52,7 +52,7 @@ constexpr recipe RECIPES[] = {
     {PAD_MAJOR, "pad major", {48, 60}, 3.4, 40},
     {ORGAN_MINOR, "organ minor", {48, 60}, 3.0, 40},
     {LEAD, "saw lead", {48, 72}, 1.5, 40},
-    {STAB, "stab", {48, 60}, 1.3, 56},
+    {STAB, "stab", {48, 60}, 1.8, 56},
     {TIMPANI, "timpani", {48, 48}, 2.0, 56},
     {BELL, "bell", {48, 72}, 0.0, 40},
     {ORGAN_MAJOR, "organ major", {48, 60}, 3.0, 40},
@@ -254,6 +254,7 @@ double render_seconds(const recipe& r) { return r.seconds + 0.1; }
 }  // namespace
 
 Tuning tuning_of(Instrument i) { return recipe_of(i).tuning; }
+int default_volume_of(Instrument i) { return recipe_of(i).volume; }
 
 std::array<Sample, SAMPLE_SLOTS + 1> build_samples() {
     std::array<Sample, SAMPLE_SLOTS + 1> samples{};
@@ -264,6 +265,7 @@ std::array<Sample, SAMPLE_SLOTS + 1> build_samples() {
         samples[size_t(s)].volume = 0;
         used += 2;
     }
+    for (int s : EMPTY_SLOTS) samples[size_t(s)].volume = 0;
     for (const recipe& r : RECIPES)
         if (r.slot != BELL) used += r.slot == DRONE ? bytes_for(r) + 4 : bytes_for(r);
     const size_t bell_bytes = SAMPLE_BYTES_TOTAL - used;
@@ -316,6 +318,7 @@ std::array<Sample, SAMPLE_SLOTS + 1> build_samples() {
         case STAB: {
             signal s = sf.render(0, GM_ORCHESTRA_HIT, {60}, 127, 0.5, len);
             mix_into(s, sf.render(0, GM_DISTORTION_GUITAR, {48, 55, 60}, 110, 0.45, len), 0.6);
+            mix_into(s, sf.render(PERCUSSION_BANK, 0, {GM_CRASH_1}, 110, len, len), 0.7);
             add_reverb(s, 0.8, 0.3, 0.45);
             out.data = finish(s, r, size, seed);
             break;

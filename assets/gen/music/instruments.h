@@ -10,13 +10,13 @@ enum Instrument : int {
     SNARE = 2,
     HAT = 3,
     OPEN_HAT = 4,
-    CRASH = 5,        // kick and crash cymbal in one, for downbeats with one channel
+    CRASH = 5,        // kick and crash cymbal in one: a downbeat on one channel
     BASS = 6,
     PAD_MINOR = 7,    // strings and choir, a minor triad on the note
     PAD_MAJOR = 8,    // the same, major
     ORGAN_MINOR = 9,
     LEAD = 10,
-    STAB = 11,        // orchestra hit over a distorted power chord
+    STAB = 11,        // orchestra hit over a distorted power chord and a crash
     TIMPANI = 12,
     BELL = 13,
     ORGAN_MAJOR = 14,
@@ -39,6 +39,7 @@ struct Tuning {
     int midi;
 };
 Tuning tuning_of(Instrument i);
+int default_volume_of(Instrument i);
 
 // Renders every slot; the sample bytes add up to SAMPLE_BYTES_TOTAL exactly.
 std::array<Sample, SAMPLE_SLOTS + 1> build_samples();

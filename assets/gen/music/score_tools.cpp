@@ -70,9 +70,10 @@ void pattern_writer::note(int ch, int row, Instrument inst, int midi, int volume
     Cell& c = p.rows[size_t(row)][size_t(ch)];
     c.sample = inst;
     c.column = column;
+    if (volume == KEEP_VOLUME && gain != 100) volume = default_volume_of(inst);
     if (volume >= 0) {
         c.command = CMD_VOLUME;
-        c.param = std::min(volume, MAX_VOLUME);
+        c.param = std::min(volume * gain / 100, MAX_VOLUME);
     }
 }
 
@@ -140,6 +141,8 @@ void pattern_writer::bass(int ch, int row, int step, const char* symbols, const 
         }
     }
 }
+
+void pattern_writer::volume(int ch, int row, int v) { fx(ch, row, CMD_VOLUME, std::min(v * gain / 100, MAX_VOLUME)); }
 
 void pattern_writer::ramp(int ch, int from, int to, int from_volume, int to_volume) {
     for (int r = from; r <= to; ++r) {

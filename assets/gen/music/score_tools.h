@@ -9,12 +9,15 @@ constexpr int KEEP_VOLUME = -1;
 
 struct pattern_writer {
     Pattern& p;
+    // Loudness of the section in percent: every volume the writer puts down
+    // is scaled by it, and notes without a volume get their default scaled.
+    int gain = 100;
 
     // A note (MIDI number) of `inst`, with a volume command when volume ≥ 0.
     void note(int ch, int row, Instrument inst, int midi, int volume = KEEP_VOLUME);
     // An effect command in a cell, keeping its note.
     void fx(int ch, int row, int command, int param);
-    void volume(int ch, int row, int v) { fx(ch, row, CMD_VOLUME, v); }
+    void volume(int ch, int row, int v);
     // Volume slide on rows [from, to): positive speed up, negative down
     // (per tick; five ticks a row move the volume).
     void slide(int ch, int from, int to, int speed);
