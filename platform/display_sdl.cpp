@@ -1,6 +1,8 @@
 #include <SDL/SDL.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,11 @@
 namespace {
 
 SDL_Surface* screen = nullptr;
+
+// Ctrl-C and termination requests, turned into a quit press by the event pass.
+// (SDL's own signal-to-quit-event path does not work with every video driver.)
+volatile std::sig_atomic_t stop_signal = 0;
+void on_stop_signal(int) { stop_signal = 1; }
 
 constexpr const char* CAPTION = "Ombrolux";
 constexpr int MIN_WINDOW_SCALE = 2;
@@ -72,6 +79,8 @@ void open_display() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_JOYSTICK) < 0) fail("cannot start SDL");
     // Audio on its own: without an audio device the demo still runs, silently.
     SDL_InitSubSystem(SDL_INIT_AUDIO);
+    std::signal(SIGINT, on_stop_signal);
+    std::signal(SIGTERM, on_stop_signal);
     SDL_JoystickOpen(0);  // only needs to be open for button events to arrive
     choose_window_scale();
     screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 8, 0);
@@ -87,6 +96,10 @@ void open_display() {
 uint32_t platform_ticks() { return SDL_GetTicks(); }
 
 void poll_buttons(void (*on_button)(int button)) {
+    if (stop_signal) {
+        stop_signal = 0;
+        on_button(BUTTON_QUIT);
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
