@@ -20,11 +20,11 @@ constexpr int DRUMS = 0, PERC = 1, LOW = 2, HIGH = 3;
 // Mix levels (volume commands, 0..64), set so four channels stay below
 // clipping in our mixer at master volume 64.
 constexpr int KICK_LEVEL = 46, SNARE_LEVEL = 42, HAT_LEVEL = 28, CRASH_LEVEL = 48;
-constexpr int BASS_LEVEL = 38, PAD_LEVEL = 30, LEAD_LEVEL = 34, STAB_LEVEL = 44;
+constexpr int BASS_LEVEL = 30, PAD_LEVEL = 34, LEAD_LEVEL = 42, STAB_LEVEL = 44;
 
 // Section loudness in percent: the arc of the piece.
-constexpr int INTRO = 100, SKULLS = 90, FOREST = 84, CRAWLERS = 80, GARGOYLE = 94, LETTERS = 88,
-              CLIMAX = 104, PORTRAITS = 80, CATHEDRAL = 88, OUTRO = 100;
+constexpr int INTRO = 100, SKULLS = 86, FOREST = 82, CRAWLERS = 80, GARGOYLE = 88, LETTERS = 86,
+              CLIMAX = 110, PORTRAITS = 80, CATHEDRAL = 88, OUTRO = 100;
 
 // Rows a stab or crash rings before the channel plays anything else.
 constexpr int RING_ROWS = 8;
@@ -179,7 +179,7 @@ Pattern forest_harp() {  // orders 7 and 8: the forest out of a white flash
     forest_groove(w, 64);
     w.note(DRUMS, 0, CRASH, UNPITCHED, CRASH_LEVEL);  // the next drum is eight rows away
     w.line(HIGH, 0, 2, HARP, HARP_ARPEGGIO, 40);
-    w.drums(PERC, 0, 64, "..h...h...h...hH", HAT_LEVEL);
+    w.drums(PERC, 8, 56, "..h...h...h...hH", HAT_LEVEL);  // the flash's stab rings first
     return p;
 }
 
@@ -263,7 +263,7 @@ Pattern gargoyle_rise() {  // orders 13 and 15: out of black; stacked text lines
     Pattern p;
     pattern_writer w{p, GARGOYLE};
     w.drums(DRUMS, 0, 64, GARGOYLE_DRUMS, KICK_LEVEL);
-    text_stabs(w, "A3 C4 D4 F4", "Bb3 D4 Eb4 G4");
+    text_stabs(w, "A3 C4 D4 F4", "G3 Bb3 Eb4 G4");
     w.drums(PERC, 32, 32, GARGOYLE_HATS, HAT_LEVEL);
     w.bass(LOW, 0, 2, "Dm Eb Dm A", ROCK_BASS, BASS_LEVEL);
     w.chords(HIGH, 0, 16, ORGAN_MINOR, ORGAN_MAJOR, "Dm Eb Dm A", PAD_LEVEL + 4);
@@ -274,7 +274,7 @@ Pattern gargoyle_flash() {  // orders 14 and 16: text lines, flashes 32/34, blac
     Pattern p;
     pattern_writer w{p, GARGOYLE};
     w.drums(DRUMS, 0, 60, GARGOYLE_DRUMS, KICK_LEVEL);
-    text_stabs(w, "G3 Bb3 D4 F4", "Bb3 D4 Eb4 G4");
+    text_stabs(w, "G3 Bb3 D4 F4", "G3 Bb3 Eb4 G4");
     stabs(w, {32, 34}, midi_of("D4"), STAB_LEVEL);
     w.drums(PERC, 44, 18, "H.hhH.ho", HAT_LEVEL);
     w.bass(LOW, 0, 2, "Gm Eb Dm A", ROCK_BASS, BASS_LEVEL);
@@ -327,7 +327,7 @@ void climax_bar_swells(pattern_writer& w, const char* progression) {
         w.slide(HIGH, bar * ROWS_PER_BAR + 1, bar * ROWS_PER_BAR + 6, 1);
     }
 }
-constexpr const char* HALF_TIME = "c.......s.....k.";
+constexpr const char* HALF_TIME = "c.......s...k...";
 
 Pattern climax_rise() {  // order 20
     Pattern p;

@@ -13,6 +13,7 @@ constexpr double ALLPASS_FEEDBACK = 0.5;
 constexpr double REVERB_INPUT_GAIN = 0.015;
 constexpr int KERNEL_ZERO_CROSSINGS = 16;
 constexpr double CUTOFF_SHARE = 0.90;  // of the output Nyquist frequency
+constexpr int KERNEL_STEPS = 512;       // kernel table points per input sample
 constexpr double DITHER_FULL_AT = 3.0;  // signal level (LSB) from which dither is whole
 }  // namespace
 
@@ -57,18 +58,28 @@ signal resample(const signal& s, double rate) {
     const double step = RENDER_RATE / rate;  // input samples per output sample
     const double cutoff = std::min(1.0, rate / RENDER_RATE) * CUTOFF_SHARE;
     const double half = KERNEL_ZERO_CROSSINGS / cutoff;
+    // The Blackman-windowed sinc, tabulated at KERNEL_STEPS points per input
+    // sample and read with linear interpolation.
+    const size_t table_size = size_t(half * KERNEL_STEPS) + 2;
+    std::vector<double> kernel(table_size);
+    for (size_t k = 0; k < table_size; ++k) {
+        const double d = std::min(half, double(k) / KERNEL_STEPS);
+        const double arg = PI * cutoff * d;
+        const double sinc = arg < 1e-9 ? 1.0 : std::sin(arg) / arg;
+        kernel[k] = cutoff * sinc * (0.42 + 0.5 * std::cos(PI * d / half) + 0.08 * std::cos(2 * PI * d / half));
+    }
     const size_t count = size_t(double(s.size()) / step);
     signal out(count);
     for (size_t n = 0; n < count; ++n) {
         const double x = double(n) * step;
-        const long first = long(std::ceil(x - half)), last = long(std::floor(x + half));
+        const long first = std::max(0L, long(std::ceil(x - half)));
+        const long last = std::min(long(s.size()) - 1, long(std::floor(x + half)));
         double sum = 0;
-        for (long i = std::max(0L, first); i <= std::min(long(s.size()) - 1, last); ++i) {
-            const double d = double(i) - x;
-            const double arg = PI * cutoff * d;
-            const double sinc = std::fabs(arg) < 1e-9 ? 1.0 : std::sin(arg) / arg;
-            const double w = 0.42 + 0.5 * std::cos(PI * d / half) + 0.08 * std::cos(2 * PI * d / half);
-            sum += s[size_t(i)] * cutoff * sinc * w;
+        for (long i = first; i <= last; ++i) {
+            const double at = std::fabs(double(i) - x) * KERNEL_STEPS;
+            const size_t k = size_t(at);
+            const double frac = at - double(k);
+            sum += s[size_t(i)] * (kernel[k] + (kernel[k + 1] - kernel[k]) * frac);
         }
         out[n] = float(sum);
     }
