@@ -158,15 +158,20 @@ signal synth_hat(double seconds, double decay, uint32_t seed) {
     constexpr double RATIOS[] = {1.0, 1.342, 1.2312, 1.6532, 1.9523, 2.1523};
     signal s(size_t(seconds * RENDER_RATE));
     noise_source noise(seed);
-    double prev_in = 0, high = 0;
+    // Two one-pole high-passes (coefficient 0.6: about 4.7 kHz at 44.1 kHz)
+    // leave the sizzle and drop the squares' low partials.
+    constexpr double HIGH_PASS = 0.6;
+    double in1 = 0, out1 = 0, in2 = 0, out2 = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = double(i) / RENDER_RATE;
         double metal = 0;
         for (double r : RATIOS) metal += std::sin(2 * PI * 420 * r * t) > 0 ? 1 : -1;
         const double x = metal / 6 + 0.8 * noise.next();
-        high = 0.82 * (high + x - prev_in);  // one-pole high-pass near 6 kHz
-        prev_in = x;
-        s[i] = float(high * std::exp(-t / decay) * std::min(1.0, t / 0.0008));
+        out1 = HIGH_PASS * (out1 + x - in1);
+        in1 = x;
+        out2 = HIGH_PASS * (out2 + out1 - in2);
+        in2 = out1;
+        s[i] = float(out2 * std::exp(-t / decay) * std::min(1.0, t / 0.0008));
     }
     return s;
 }
@@ -268,6 +273,11 @@ std::array<Sample, SAMPLE_SLOTS + 1> build_samples() {
     for (int s : EMPTY_SLOTS) samples[size_t(s)].volume = 0;
     for (const recipe& r : RECIPES)
         if (r.slot != BELL) used += r.slot == DRONE ? bytes_for(r) + 4 : bytes_for(r);
+    constexpr size_t BELL_MIN_BYTES = 20000;  // a bell shorter than a second would not ring
+    if (used + BELL_MIN_BYTES > SAMPLE_BYTES_TOTAL) {
+        std::fprintf(stderr, "ombrolux-gen-music: the samples overrun their budget\n");
+        std::exit(1);
+    }
     const size_t bell_bytes = SAMPLE_BYTES_TOTAL - used;
 
     for (const recipe& r : RECIPES) {
