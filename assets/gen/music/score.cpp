@@ -19,8 +19,11 @@ constexpr int DRUMS = 0, PERC = 1, LOW = 2, HIGH = 3;
 
 // Mix levels (volume commands, 0..64), set so four channels stay below
 // clipping in our mixer at master volume 64.
-constexpr int KICK_LEVEL = 46, SNARE_LEVEL = 42, HAT_LEVEL = 28, CRASH_LEVEL = 48;
-constexpr int BASS_LEVEL = 30, PAD_LEVEL = 34, LEAD_LEVEL = 42, STAB_LEVEL = 44;
+constexpr int KICK_LEVEL = 46, SNARE_LEVEL = 42, HAT_LEVEL = 28, CRASH_LEVEL = 56;
+constexpr int BASS_LEVEL = 30, PAD_LEVEL = 34, LEAD_LEVEL = 42, STAB_LEVEL = 56;
+// Rolls into an accent stop below it and leave the row before it empty: a
+// breath, so the strike stands out.
+constexpr int ROLL_TOP = SNARE_LEVEL - 6;
 
 // Section loudness in percent: the arc of the piece.
 constexpr int INTRO = 100, SKULLS = 86, FOREST = 82, CRAWLERS = 80, GARGOYLE = 88, LETTERS = 86,
@@ -98,7 +101,7 @@ Pattern intro_title() {  // order 2: to black at row 20, title hit at 32, white 
     w.bass(LOW, 0, 2, "Dm", DRIVE_BASS, BASS_LEVEL - 8);
     w.note(LOW, 16, BASS, midi_of("Bb1"), BASS_LEVEL - 8);
     w.volume(LOW, 20, 0);
-    w.roll(DRUMS, 22, 10, SNARE, UNPITCHED, 8, SNARE_LEVEL, 3);
+    w.roll(DRUMS, 22, 9, SNARE, UNPITCHED, 8, ROLL_TOP, 3);
     // The title.
     w.note(DRUMS, 32, KICK, UNPITCHED, KICK_LEVEL);
     w.chords(HIGH, 32, 16, PAD_MINOR, PAD_MAJOR, "Dm A", PAD_LEVEL);
@@ -107,7 +110,7 @@ Pattern intro_title() {  // order 2: to black at row 20, title hit at 32, white 
     w.drums(PERC, 40, 8, "h.H.h.H.", HAT_LEVEL);
     stabs(w, {32}, midi_of("D4"), STAB_LEVEL);
     w.note(PERC, 50, SWELL, UNPITCHED, 44);  // rises into the skulls' first beat
-    w.roll(DRUMS, 56, 8, SNARE, UNPITCHED, 20, SNARE_LEVEL, 2);
+    w.roll(DRUMS, 56, 7, SNARE, UNPITCHED, 20, ROLL_TOP, 2);
     return p;
 }
 
@@ -156,7 +159,7 @@ Pattern skulls_break() {  // order 6: flashes 0/2 and 32/34, flicker from 48, wh
     w.note(LOW, 48, BASS, midi_of("A1"), BASS_LEVEL);
     for (int r = 50; r < 60; ++r) w.fx(LOW, r, CMD_SLIDE_DOWN, 0x04);
     w.volume(LOW, 60, 0);
-    w.roll(DRUMS, 48, 14, SNARE, UNPITCHED, 10, SNARE_LEVEL, 2);
+    w.roll(DRUMS, 48, 13, SNARE, UNPITCHED, 10, ROLL_TOP, 2);
     stabs(w, {62}, midi_of("A3"), STAB_LEVEL);
     return p;
 }
@@ -187,7 +190,7 @@ Pattern forest_voice() {  // order 9: flash at row 0, blue from row 2
     Pattern p;
     pattern_writer w{p, FOREST};
     forest_groove(w, 64);
-    stabs(w, {0, 2}, midi_of("D4"), STAB_LEVEL - 6);
+    stabs(w, {0, 2}, midi_of("D4"), STAB_LEVEL);
     w.line(HIGH, 0, 2, VOICE, "F5 - - - E5 - D5 -  C5 - - - A4 - - -  G4 - - - C5 - E5 -  D5 - - - - - - -", 44);
     w.line(PERC, 16, 2, HARP, "C5 F5 A5 F5", 30);
     w.line(PERC, 40, 2, HARP, "G5 E5 C5 G4", 30);
@@ -200,7 +203,7 @@ Pattern forest_fade() {  // order 10: flash at row 0, to black from row 50
     pattern_writer w{p, FOREST};
     w.drums(DRUMS, 0, 48, FOREST_DRUMS, KICK_LEVEL);
     w.bass(LOW, 0, 4, "Bb F Gm A", "0 . 0 7", BASS_LEVEL);
-    stabs(w, {0, 2}, midi_of("Bb3"), STAB_LEVEL - 6);
+    stabs(w, {0, 2}, midi_of("Bb3"), STAB_LEVEL);
     w.chords(HIGH, 0, 16, PAD_MINOR, PAD_MAJOR, "Bb F Gm A", PAD_LEVEL);
     w.line(PERC, 12, 2, HARP, "F5 D5 Bb4 F4 . . . .  . . A4 C5 F5 . . .  . . . . D5 Bb4 G4 D4", 30);
     w.note(DRUMS, 48, TIMPANI, midi_of("A2"), 40);
@@ -236,7 +239,7 @@ Pattern crawl_rise() {  // order 12: a timpani roll to the flash at row 48, blac
     w.note(LOW, 16, BASS, midi_of("Eb1"), 32);
     w.note(LOW, 32, BASS, midi_of("F1"), 34);
     w.line(PERC, 4, 4, CLANG, "Eb5 . . A4 . . Eb5 . D5", 26);
-    w.roll(DRUMS, 32, 16, TIMPANI, midi_of("D2"), 12, 52, 2);
+    w.roll(DRUMS, 32, 15, TIMPANI, midi_of("D2"), 12, 44, 2);
     // The flash.
     w.note(DRUMS, 48, KICK, UNPITCHED, KICK_LEVEL);
     stabs(w, {48}, midi_of("D4"), STAB_LEVEL);
@@ -244,7 +247,7 @@ Pattern crawl_rise() {  // order 12: a timpani roll to the flash at row 48, blac
     w.fx(LOW, 52, CMD_SLIDE_DOWN, 0x02);
     w.slide(LOW, 54, 64, -2);
     w.slide(HIGH, 48, 64, -1);
-    w.roll(PERC, 58, 6, SNARE, UNPITCHED, 10, SNARE_LEVEL - 10, 3);
+    w.roll(PERC, 58, 5, SNARE, UNPITCHED, 10, ROLL_TOP - 4, 3);
     return p;
 }
 
@@ -255,8 +258,8 @@ constexpr const char* GARGOYLE_HATS = "H.hhH.hhH.hhH.ho";
 
 // Text lines appear on rows 0, 2, 4, 6 and 16, 18, 20, 22: a rising stab on each.
 void text_stabs(pattern_writer& w, const char* first, const char* second) {
-    w.line(PERC, 0, 2, STAB, first, STAB_LEVEL - 10);
-    w.line(PERC, 16, 2, STAB, second, STAB_LEVEL - 10);
+    w.line(PERC, 0, 2, STAB, first, STAB_LEVEL - 8);
+    w.line(PERC, 16, 2, STAB, second, STAB_LEVEL - 8);
 }
 
 Pattern gargoyle_rise() {  // orders 13 and 15: out of black; stacked text lines
@@ -298,7 +301,7 @@ Pattern gargoyle_strike() {  // order 17: white strikes at 0/2 and 32/34, flicke
     w.note(LOW, 48, BASS, midi_of("A1"), BASS_LEVEL);
     for (int r = 50; r < 62; ++r) w.fx(LOW, r, CMD_SLIDE_DOWN, 0x03);
     w.note(PERC, 50, SWELL, UNPITCHED, 48);
-    w.roll(DRUMS, 52, 12, SNARE, UNPITCHED, 12, SNARE_LEVEL, 2);
+    w.roll(DRUMS, 52, 11, SNARE, UNPITCHED, 12, ROLL_TOP, 2);
     return p;
 }
 
@@ -308,7 +311,7 @@ Pattern letters() {  // orders 18 and 19: the bouncing letters
     Pattern p;
     pattern_writer w{p, LETTERS};
     w.drums(DRUMS, 0, 56, "k...s..kk...s...", KICK_LEVEL);
-    w.drums(DRUMS, 56, 8, "k.s.ssss", SNARE_LEVEL);
+    w.drums(DRUMS, 56, 8, "k.s.sss.", SNARE_LEVEL);
     w.drums(PERC, 0, 64, "h.o.h.o.h.o.h.oH", HAT_LEVEL);
     crash(w, 0, CRASH_LEVEL);
     w.bass(LOW, 0, 2, "Dm C Bb C", "0 12 0 12 0 12 10 12", BASS_LEVEL);
@@ -351,7 +354,7 @@ Pattern climax_peak() {  // order 21: the top, into the portraits' white flash
            LEAD_LEVEL);
     w.vibrato(PERC, 57, 64, 0x64);
     w.drums(DRUMS, 52, 4, "k.s.", SNARE_LEVEL);
-    w.roll(DRUMS, 56, 8, SNARE, UNPITCHED, 24, SNARE_LEVEL, 2);
+    w.roll(DRUMS, 56, 7, SNARE, UNPITCHED, 24, ROLL_TOP, 2);
     return p;
 }
 
@@ -366,7 +369,7 @@ Pattern portraits_first() {  // order 22: white flash at 0, black at 40, portrai
     w.drums(DRUMS, 0, 64, PORTRAIT_DRUMS, KICK_LEVEL);
     w.rest(DRUMS, 40, 42);
     w.note(DRUMS, 42, KICK, UNPITCHED, KICK_LEVEL);
-    stabs(w, {0}, midi_of("D4"), STAB_LEVEL);
+    stabs(w, {0}, midi_of("D4"), MAX_VOLUME);  // the white flash: as loud as the climax
     w.chords(HIGH, 0, 16, PAD_MINOR, PAD_MAJOR, "Dm Bb Gm", PAD_LEVEL);
     w.volume(HIGH, 40, 0);
     w.chords(HIGH, 42, 14, PAD_MINOR, PAD_MAJOR, "Gm A", PAD_LEVEL);
@@ -410,7 +413,7 @@ Pattern cathedral_film() {  // order 24: the film, a flash at 62
     w.drums(DRUMS, 0, 56, "k.......s.......", KICK_LEVEL - 8);
     w.bass(LOW, 0, 8, "Dm Gm Bb A", "0 12", BASS_LEVEL - 6);
     w.line(PERC, 32, 4, VOICE, "D5 - F5 - E5 - - -", 40);
-    w.roll(DRUMS, 56, 6, TIMPANI, midi_of("A2"), 20, 48, 3);
+    w.roll(DRUMS, 56, 5, TIMPANI, midi_of("A2"), 20, 44, 3);
     w.note(DRUMS, 62, KICK, UNPITCHED, KICK_LEVEL);
     stabs(w, {62}, midi_of("A3"), STAB_LEVEL - 8);
     return p;
