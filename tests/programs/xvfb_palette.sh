@@ -12,7 +12,7 @@ SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" </dev/null >/dev/null &
 pid=\$!
 sleep 1.5
 xwd -root -silent >"$OUT/early.xwd"
-sleep 6
+sleep 4
 xwd -root -silent >"$OUT/late.xwd"
 kill -INT \$pid
 wait \$pid

@@ -1,0 +1,10 @@
+// PNG files for the tools: 8-bit indexed (with a palette) or greyscale.
+// The file appears only once it is complete; after a failure nothing is left.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// pixels: width × height bytes, row-major. palette: 768 bytes (r, g, b per
+// entry) for an indexed image, nullptr for greyscale. False with a reason.
+bool write_png(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* palette,
+               std::string* error);

@@ -1,0 +1,25 @@
+// Reads vector objects from drawings in the clear-text encoding of the
+// Computer Graphics Metafile: a small subset in lower-case element names.
+#pragma once
+#include <cstdint>
+
+#include "vector/vector_object.h"
+
+constexpr int CGM_MAX_POINTS = 500;        // points of one element
+constexpr int CGM_COLOUR_INDICES = 100;    // CGM colour indices 0..99
+constexpr int CGM_MAX_TOKEN = 99;          // characters of one token
+
+struct cgm_point {
+    int32_t x, y;
+};
+// The points of the element being read.
+extern cgm_point cgm_points[CGM_MAX_POINTS];
+// CGM colour index -> object colour-table entry; kept from one read to the next.
+extern int32_t cgm_colour_map[CGM_COLOUR_INDICES];
+
+// nullptr when the file cannot be opened or read, is too large, or does not
+// begin with "BEGMF" (reason in *error when error is not null).
+vector_object* vobj_from_cgm(const char* path, const char** error = nullptr);
+
+// The same from bytes in memory (never reads past `size`).
+vector_object* vobj_from_cgm_bytes(const uint8_t* data, size_t size, const char** error = nullptr);

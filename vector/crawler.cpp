@@ -1,0 +1,140 @@
+// Everything the worms and centipedes draw happens here; all trigonometry is
+// done once in crawler_init, each frame is integer arithmetic only.
+#include "vector/crawler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "assets/catalogue.h"
+#include "core/fixed.h"
+#include "core/shared_rand.h"
+#include "vector/raster.h"
+
+crawler_point crawler_path[CRAWLER_PATH_POINTS];
+int32_t crawler_offset_x[CRAWLER_MAX_CREATURES];
+int32_t crawler_offset_y[CRAWLER_MAX_CREATURES];
+
+namespace {
+
+constexpr double QUARTER_TURN = 1.5707963267948966;     // π/2
+constexpr double ARC_SUB_STEP = 0.05609986881410345;    // π/56
+constexpr double ARC_RADIUS = 100.0;                     // quarter pixels
+constexpr int ARC_STRETCHES = CRAWLER_PATH_POINTS / CRAWLER_ARC_STEPS;  // 20
+
+// The arc used for each stretch of 28 path points.
+constexpr uint8_t crawler_arc_order[ARC_STRETCHES] = {0, 1, 4, 5, 6, 7, 4, 1, 2, 3,
+                                                      6, 7, 4, 1, 2, 3, 6, 3, 0, 5};
+
+struct arc_step {
+    double dx, dy;
+};
+arc_step crawler_arc_steps[CRAWLER_ARCS * CRAWLER_ARC_STEPS];
+
+const vector_object* disc_shape = nullptr;
+const vector_object* legged_shape = nullptr;
+
+constexpr int CREATURE_SPACING = 35;     // path points between creatures at t = 0
+constexpr int BASE_MS_PER_POINT = 20;    // creatures 0..4; +1 ms for each later group of 5
+constexpr int CREATURES_PER_SPEED = 5;
+constexpr int WORM_SEGMENT_GAP = 4;      // path points between worm discs
+constexpr int CENTIPEDE_SEGMENT_GAP = 5;
+constexpr int CENTIPEDE_SCALE = 11;
+constexpr int CENTIPEDE_MATRIX_GAIN = 160;
+constexpr int ORIGIN_RANGE = 800;
+constexpr int ORIGIN_SHIFT = 300;
+constexpr int ORIGIN_STRIDE_X = 540;
+constexpr int ORIGIN_STRIDE_Y = 150;
+constexpr int ORIGIN_JITTER = 200;
+
+int path_index(int p) { return ((p % CRAWLER_PATH_POINTS) + CRAWLER_PATH_POINTS) % CRAWLER_PATH_POINTS; }
+
+int creature_point(int i, int t) {
+    return CREATURE_SPACING * i + t / (i / CREATURES_PER_SPEED + BASE_MS_PER_POINT);
+}
+
+// The worm's disc radius in pixels, tail (0) to head (24).
+int worm_disc_scale(int j) { return j == CRAWLER_SEGMENTS - 1 ? 4 : 4 + j / 6; }
+
+void build_arc_steps() {
+    for (int k = 0; k < CRAWLER_ARCS; ++k) {
+        const bool rising = k < 4;
+        const double a = rising ? k * QUARTER_TURN : (k - 4) * -QUARTER_TURN;
+        double u = 0.0;
+        double previous_cos = std::cos(a), previous_sin = std::sin(a);
+        for (int s = 0; s < CRAWLER_ARC_STEPS; ++s) {
+            const double theta = rising ? a + u : a - u;
+            const double c = std::cos(theta), sn = std::sin(theta);
+            crawler_arc_steps[CRAWLER_ARC_STEPS * k + s] = {c - previous_cos, sn - previous_sin};
+            previous_cos = c;
+            previous_sin = sn;
+            u += ARC_SUB_STEP;
+        }
+    }
+}
+
+void build_path() {
+    double x = 0.0, y = 0.0;
+    for (int n = 0; n < CRAWLER_PATH_POINTS; ++n) {
+        crawler_path[n] = {int32_t(x * ARC_RADIUS), int32_t(y * ARC_RADIUS)};
+        const arc_step& step =
+            crawler_arc_steps[n % CRAWLER_ARC_STEPS + CRAWLER_ARC_STEPS * crawler_arc_order[n / CRAWLER_ARC_STEPS]];
+        x += step.dx;
+        y += step.dy;
+    }
+}
+
+void build_origins() {
+    for (int i = 0; i < CRAWLER_MAX_CREATURES; ++i) {
+        const int r1 = shared_rand() % ORIGIN_JITTER;
+        crawler_offset_x[i] = (ORIGIN_STRIDE_X * i + r1) % ORIGIN_RANGE - ORIGIN_SHIFT;
+        const int r2 = shared_rand() % ORIGIN_JITTER;
+        crawler_offset_y[i] = (ORIGIN_STRIDE_Y * i + r2) % ORIGIN_RANGE - ORIGIN_SHIFT;
+    }
+}
+
+}  // namespace
+
+void crawler_init() {
+    disc_shape = vobj_from_memory(asset_disc_shape);
+    legged_shape = vobj_from_memory(asset_legged_shape);
+    build_arc_steps();
+    build_path();
+    build_origins();
+}
+
+void crawler_draw_worms(uint8_t* buffer, int t, int count) {
+    count = std::clamp(count, 0, CRAWLER_MAX_CREATURES);
+    for (int i = 0; i < count; ++i) {
+        int p = creature_point(i, t);
+        xform_params.xx = xform_params.yy = FX12_ONE;
+        xform_params.xy = xform_params.yx = 0;
+        for (int j = 0; j < CRAWLER_SEGMENTS; ++j) {
+            p = path_index(p + WORM_SEGMENT_GAP);
+            xform_params.tx = crawler_offset_x[i] + crawler_path[p].x;
+            xform_params.ty = crawler_offset_y[i] + crawler_path[p].y;
+            xform_params.scale = worm_disc_scale(j);
+            vobj_draw(disc_shape, buffer, xform_point);
+        }
+    }
+}
+
+void crawler_draw_centipedes(uint8_t* buffer, int t, int count) {
+    count = std::clamp(count, 0, CRAWLER_MAX_CREATURES);
+    for (int i = 0; i < count; ++i) {
+        int p = path_index(creature_point(i, t));
+        for (int s = 0; s < CRAWLER_SEGMENTS; ++s) {
+            const int q = path_index(p + CENTIPEDE_SEGMENT_GAP);
+            const int32_t dx = crawler_path[q].x - crawler_path[p].x;
+            const int32_t dy = crawler_path[q].y - crawler_path[p].y;
+            // The segment's x axis follows the chord from the previous point.
+            xform_params.xx = xform_params.yy = CENTIPEDE_MATRIX_GAIN * dx;
+            xform_params.xy = CENTIPEDE_MATRIX_GAIN * dy;
+            xform_params.yx = -CENTIPEDE_MATRIX_GAIN * dy;
+            xform_params.scale = CENTIPEDE_SCALE;
+            xform_params.tx = crawler_offset_x[i] + crawler_path[q].x;
+            xform_params.ty = crawler_offset_y[i] + crawler_path[q].y;
+            vobj_draw(legged_shape, buffer, xform_point);
+            p = q;
+        }
+    }
+}

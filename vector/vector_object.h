@@ -1,0 +1,51 @@
+// Flat-coloured 2D shapes: a colour table and an ordered list of primitives,
+// each a set of filled triangles, an outline polyline, or both. Coordinates
+// are 16.16 object units, y up. Every object lives until the program ends.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int VOBJ_MAX_COLOURS = 199;            // table entries 1..199; entry 0 is always 0
+constexpr int VOBJ_COLOUR_TABLE = VOBJ_MAX_COLOURS + 1;
+constexpr int PRIM_OUTLINE = 1;
+constexpr int PRIM_FILLED = 2;
+
+struct vector_prim {
+    int32_t flags;        // PRIM_FILLED and/or PRIM_OUTLINE
+    int32_t line_width;   // outline thickness in whole pixels
+    int32_t fill_colour;  // colour-table index of the triangles
+    int32_t line_colour;  // colour-table index of the outline
+    int32_t tri_count;
+    int32_t point_count;
+    int32_t* points;      // 2 × point_count: x, y pairs (16.16), an open polyline
+    int32_t* tris;        // 6 × tri_count: x0, y0, x1, y1, x2, y2 (16.16)
+    vector_prim* next;
+};
+
+struct vector_object {
+    int32_t colours[VOBJ_COLOUR_TABLE];  // 0xRRGGBB; colours[0] = 0
+    int32_t colour_count;
+    int32_t background;                  // 0xRRGGBB
+    vector_prim* prims;                  // in source order; nullptr when empty
+};
+
+// A packed object from memory, taken to be well formed (the built-in shapes).
+// More than 199 colours are cut to 199.
+vector_object* vobj_from_memory(const uint8_t* data);
+
+// A packed object from `size` bytes that come from outside: never reads past
+// them. Refuses (nullptr, reason in *error) more than 199 colours or data that
+// ends before its end marker; a refused object keeps nothing.
+vector_object* vobj_from_bytes(const uint8_t* data, size_t size, const char** error);
+
+// A packed object from a file; nullptr when it cannot be opened or is refused
+// as above (reason in *error when error is not null).
+vector_object* vobj_from_file(const char* path, const char** error = nullptr);
+
+// Storage for objects: records, primitives and arrays live for the whole run.
+// (The loaders use it; the CGM reader does too.)
+vector_object* vobj_new_object();
+vector_prim* vobj_new_prim();
+int32_t* vobj_new_array(size_t count);
+// Appends a primitive at the tail of the object's list.
+void vobj_append_prim(vector_object* object, vector_prim* prim);
