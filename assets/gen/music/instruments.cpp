@@ -16,7 +16,7 @@
 #include "assets/gen/music/sound_tools.h"
 
 namespace {
-constexpr const char* SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+constexpr const char* SOUNDFONT = OMBROLUX_SOUNDFONT;  // found by the build
 constexpr int PERCUSSION_BANK = 128;
 constexpr int MELODIC_CHANNEL = 0, DRUM_CHANNEL = 9;
 constexpr double TAIL_FADE_SECONDS = 0.08;
