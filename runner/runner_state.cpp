@@ -28,13 +28,14 @@ void reset_runner_state() {
 }
 
 void prepare_scene_tables() {
-    static bool prepared = false;
-    if (prepared) return;
-    prepared = true;
     halftone_init(PICTURE_WIDTH, PICTURE_HEIGHT);
     crawler_init();
     build_division_table();
     prepare_texture_maps();
-    // The spiked ball is stored big-endian; turn it to native order once.
-    swap_bytes32(reinterpret_cast<uint32_t*>(asset_spiked_ball), int(SPIKED_BALL_WORDS));
+    // The spiked ball is stored big-endian; turn it to native order once per process.
+    static bool ball_swapped = false;
+    if (!ball_swapped) {
+        swap_bytes32(reinterpret_cast<uint32_t*>(asset_spiked_ball), int(SPIKED_BALL_WORDS));
+        ball_swapped = true;
+    }
 }

@@ -1,8 +1,22 @@
-// The tick sources and the song position they publish.
+// The tick sources and the song position they publish, with the two sync aids
+// (sample ages and the event match) a host may use.
 #pragma once
+#include <cstdint>
 
-// Starts the music at `rate` ticks per second.
-void pt_starttimer(int rate);
+// The song position: order position × 100 + row.
+constexpr int SONGPOS_ORDER_SCALE = 100;
+constexpr int songpos_of(int orderpos, int row) { return orderpos * SONGPOS_ORDER_SCALE + row; }
+// A freshly loaded song stands at order position −1, row 63.
+constexpr int SONGPOS_BEFORE_FIRST_TICK = songpos_of(-1, 63);
+
+// Starts the music at `rate` ticks per second: unpauses the platform audio,
+// or in the silent mode starts the platform timer. 0 (and nothing started)
+// for a rate the tick source cannot keep: not positive, a tick longer than one
+// audio buffer, or (silent) shorter than a millisecond.
+int pt_starttimer(int rate);
+// Starts the music clock for a host that calls pt_audiocallback itself
+// (after pt_offlinedriver); the same checks as pt_starttimer.
+int pt_startoffline(int rate);
 
 // Stops the ticks and closes the output.
 void pt_stop();
@@ -12,3 +26,75 @@ int pt_songpos();
 
 // Publishes the song position at the end of a tick (or after a load).
 void pt_publishpos(int orderpos, int row);
+
+// Whole timer intervals since the music started.
+uint32_t pt_elapsed();
+
+// The platform audio callback: runs a tick every (output rate / tick rate)
+// samples, at exact positions in the stream, and mixes the samples between.
+void pt_audiocallback(void* userdata, uint8_t* stream, int bytes);
+
+// The silent mode's timer callback: runs every tick that has fallen due since
+// the start, so the song keeps its rate however the timer is rounded. Returns
+// `interval`, so the timer repeats.
+uint32_t pt_timertick(uint32_t interval);
+
+// The tick source's state.
+struct pt_tickstate {
+    int tick_rate;        // ticks per second
+    int tick_interval;    // timer period, 1000 / tick_rate ms
+    uint32_t tick_start;  // platform milliseconds at the start
+    int tick_samples;     // output samples per tick (audio modes)
+    int carry_samples;    // samples of the latest tick still to mix
+    uint64_t timer_ticks; // ticks the silent timer has run since the start
+    uint32_t (*clock)();  // platform milliseconds; null offline
+    void (*tick)();       // one tick of the replayer (tests put a probe here)
+};
+extern pt_tickstate pt_ticks;
+
+// Sets the clock state for `rate` (the part of starting the music that needs
+// no platform). 0 for a rate the current output mode cannot keep.
+int pt_startclock(int rate, uint32_t (*clock)());
+
+// ----- Sync aids -----
+
+constexpr int SAMPLE_AGE_START = 999999;
+
+// Ticks since a row's first tick last named sample number `sample` (0..31).
+int pt_sampleage(int sample);
+
+// Updates the sample ages after a tick; the tick sources call it after every tick.
+void pt_updateages();
+
+// A musical moment. Each low/high pair matches v when low <= v <= high, and
+// every value when high is negative.
+struct pt_event {
+    int channel_low, channel_high;
+    int sample_low, sample_high;
+    int command_low, command_high;
+    int parameter_low, parameter_high;
+    int order_low, order_high;
+    int row_modulus;  // 0 never matches
+    int row_remainder_low, row_remainder_high;
+    int tick_low, tick_high;
+};
+
+// 1 when the current moment matches the event on some channel.
+int pt_matchevent(const pt_event& event);
+
+// What the sync aids read of the replayer at one moment.
+constexpr int MOMENT_CHANNELS = 32;
+struct pt_moment {
+    int orderpos;
+    int row;
+    int tick;
+    int channels;
+    const uint8_t* rowptr;  // first converted cell of the current row; null before the first row
+    int channel_sample[MOMENT_CHANNELS];  // sample number last named in each channel
+};
+// The replayer's current moment (provided beside the replayer).
+pt_moment pt_currentmoment();
+
+// The sync aids on a given moment.
+void pt_updateagesat(const pt_moment& moment);
+int pt_matchmoment(const pt_event& event, const pt_moment& moment);

@@ -9,7 +9,7 @@
 #include "assets/catalogue.h"
 #include "tools/assets/item_export.h"
 #include "tools/assets/sha256.h"
-#include "tools/common/png_image.h"
+#include "platform/png_image.h"
 
 namespace {
 

@@ -1,0 +1,166 @@
+// When the replayer's ticks happen (in the audio callback or on the silent
+// timer), and the one value they share with the main thread: the song position.
+#include "sound/ticks.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "core/software_volume.h"
+#include "sound/mixer.h"
+#include "sound/pt_driver.h"
+#include "sound/replayer.h"
+
+pt_tickstate pt_ticks{.tick = pt_tick};
+
+namespace {
+
+constexpr uint32_t MS_PER_SECOND = 1000;
+
+// Written at the end of every tick, read by the frame loop: one atomic word, no lock.
+std::atomic<int> published_position{SONGPOS_BEFORE_FIRST_TICK};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Each entry is written only by the tick thread and read whole by any thread.
+struct age_word {
+    std::atomic<int> value{SAMPLE_AGE_START};
+};
+age_word sample_ages[MAX_SAMPLES];
+
+// Converted pattern cell: sample number, note index, command, parameter.
+constexpr int CELL_BYTES = 4;
+constexpr int CELL_SAMPLE = 0;
+constexpr int CELL_NOTE = 1;
+constexpr int CELL_COMMAND = 2;
+constexpr int CELL_PARAMETER = 3;
+constexpr int COMMAND_TONE_PORTAMENTO = 3;
+constexpr int COMMAND_PORTAMENTO_VOLUME_SLIDE = 5;
+// A note that only sets a portamento target does not strike the sample; nor,
+// by the same test, does the lowest note (index 0) — cells without a note count.
+constexpr int NOTE_NOT_STRIKING = 0;
+
+int rate_of_mode(int mode) { return mode == OUTPUT_U8_22050 ? OUTPUT_RATE_LOW : OUTPUT_RATE_HIGH; }
+
+void run_tick() {
+    pt_ticks.tick();
+    pt_updateages();
+}
+
+bool pair_matches(int low, int high, int value) { return high < 0 || (low <= value && value <= high); }
+
+}  // namespace
+
+int pt_startclock(int rate, uint32_t (*clock)()) {
+    if (rate <= 0) return 0;
+    const int samples = rate_of_mode(output_mode) / rate;
+    if (output_mode == OUTPUT_SILENT ? rate > int(MS_PER_SECOND) : samples < 1 || samples > AUDIO_BUFFER_SAMPLES)
+        return 0;
+    pt_ticks.clock = clock;
+    pt_ticks.tick_start = clock ? clock() : 0;
+    pt_ticks.tick_rate = rate;
+    pt_ticks.tick_interval = int(MS_PER_SECOND) / rate;
+    pt_ticks.tick_samples = samples;
+    pt_ticks.carry_samples = 0;
+    pt_ticks.timer_ticks = 0;
+    for (age_word& age : sample_ages) age.value.store(SAMPLE_AGE_START, std::memory_order_relaxed);
+    return 1;
+}
+
+int pt_startoffline(int rate) { return output_mode != OUTPUT_SILENT && pt_startclock(rate, nullptr); }
+
+int pt_songpos() { return published_position.load(std::memory_order_acquire); }
+
+void pt_publishpos(int orderpos, int row) {
+    published_position.store(songpos_of(orderpos, row), std::memory_order_release);
+}
+
+uint32_t pt_elapsed() {
+    if (!pt_ticks.clock || pt_ticks.tick_interval <= 0) return 0;
+    return (pt_ticks.clock() - pt_ticks.tick_start) / uint32_t(pt_ticks.tick_interval);
+}
+
+// Tick, then mix up to the next tick: every tick runs just before the first
+// sample it governs, whatever the buffer size. A buffer that ends on a tick
+// boundary runs the next tick at its end and carries all of that tick's samples.
+void pt_audiocallback(void*, uint8_t* stream, int bytes) {
+    if (output_mode == OUTPUT_SILENT || pt_ticks.tick_samples <= 0) return;
+    const int sixteen = output_mode == OUTPUT_S16_44100;
+    const int sample_bytes = sixteen ? 2 : 1;
+    const int count = bytes / sample_bytes;
+    int done = 0;
+    while (done < count) {
+        if (pt_ticks.carry_samples == 0) {
+            run_tick();
+            pt_ticks.carry_samples = pt_ticks.tick_samples;
+        }
+        const int k = std::min(pt_ticks.carry_samples, count - done);
+        pt_mixmono(stream + done * sample_bytes, k, sixteen);
+        done += k;
+        pt_ticks.carry_samples -= k;
+    }
+    if (pt_ticks.carry_samples == 0) {
+        run_tick();
+        pt_ticks.carry_samples = pt_ticks.tick_samples;
+    }
+    if (sixteen)
+        apply_software_volume_s16(reinterpret_cast<int16_t*>(stream), count);
+    else
+        apply_software_volume_u8(stream, count);
+}
+
+// SDL rounds timer periods up to 10 ms (an 18 ms timer fires every 20), so the
+// ticks are counted against the clock: tick k is due k / tick_rate seconds
+// after the start, and a late timer call runs every tick that has fallen due.
+uint32_t pt_timertick(uint32_t interval) {
+    if (output_mode != OUTPUT_SILENT || !pt_ticks.clock || pt_ticks.tick_rate <= 0) return interval;
+    const uint32_t since_start = pt_ticks.clock() - pt_ticks.tick_start;
+    const uint64_t due = uint64_t(since_start) * uint64_t(pt_ticks.tick_rate) / MS_PER_SECOND + 1;
+    while (pt_ticks.timer_ticks < due) {
+        run_tick();
+        ++pt_ticks.timer_ticks;
+    }
+    return interval;
+}
+
+int pt_sampleage(int sample) {
+    if (sample < 0 || sample >= MAX_SAMPLES) return 0;
+    return sample_ages[sample].value.load(std::memory_order_relaxed);
+}
+
+void pt_updateages() { pt_updateagesat(pt_currentmoment()); }
+
+void pt_updateagesat(const pt_moment& moment) {
+    if (moment.tick == 0 && moment.rowptr) {
+        const int channels = std::clamp(moment.channels, 0, MOMENT_CHANNELS);
+        for (int i = 0; i < channels; ++i) {
+            const uint8_t* cell = moment.rowptr + CELL_BYTES * i;
+            const int command = cell[CELL_COMMAND];
+            const int sample = cell[CELL_SAMPLE];
+            if (cell[CELL_NOTE] == NOTE_NOT_STRIKING || command == COMMAND_TONE_PORTAMENTO ||
+                command == COMMAND_PORTAMENTO_VOLUME_SLIDE || sample >= MAX_SAMPLES)
+                continue;
+            sample_ages[sample].value.store(-1, std::memory_order_relaxed);
+        }
+    }
+    for (age_word& age : sample_ages)
+        age.value.store(age.value.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+int pt_matchevent(const pt_event& event) { return pt_matchmoment(event, pt_currentmoment()); }
+
+int pt_matchmoment(const pt_event& e, const pt_moment& m) {
+    if (e.row_modulus == 0 || !m.rowptr) return 0;
+    const unsigned remainder = unsigned(m.row) % unsigned(e.row_modulus);
+    const int channels = std::clamp(m.channels, 0, MOMENT_CHANNELS);
+    for (int i = 0; i < channels; ++i) {
+        const uint8_t* cell = m.rowptr + CELL_BYTES * i;
+        if (pair_matches(e.channel_low, e.channel_high, i) &&
+            pair_matches(e.sample_low, e.sample_high, m.channel_sample[i]) &&
+            pair_matches(e.command_low, e.command_high, cell[CELL_COMMAND]) &&
+            pair_matches(e.parameter_low, e.parameter_high, cell[CELL_PARAMETER]) &&
+            pair_matches(e.order_low, e.order_high, m.orderpos) &&
+            pair_matches(e.row_remainder_low, e.row_remainder_high, int(remainder)) &&
+            pair_matches(e.tick_low, e.tick_high, m.tick))
+            return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,259 @@
+// The software mixer: steps from periods, the pending/playing refresh, loops,
+// one-shot stops, silent voices, gains and the output conversion.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "sound/mixer.h"
+
+namespace {
+
+constexpr uint32_t HALF = 0x80000000u;  // 0.5 as a 32-bit fraction
+
+class Mixer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pt_initvoices(44100);
+        pt_setmaster(64);
+        pt_setvoices(0);
+        pt_mixer.interpolate = false;
+    }
+    void TearDown() override { pt_mixer.interpolate = false; }
+
+    // A sample of exactly `bytes` (on the heap, so a read past it is caught
+    // by the address sanitizer), set on voice `voice` at volume 64.
+    void play(int voice, int number, std::vector<int8_t>& bytes, unsigned loopstart, unsigned loopend, int looping) {
+        ASSERT_EQ(pt_definesample(number, bytes.data(), unsigned(bytes.size()), loopstart, loopend, looping), 1);
+        if (pt_mixer.voice_count <= voice) pt_setvoices(voice + 1);
+        pt_selectvoice(voice);
+        pt_setsample(number);
+        pt_setvolume(64);
+        pt_setpos(0);
+    }
+    // Sets the pending step directly (periods rarely give whole steps).
+    static void set_step(int voice, uint32_t whole, uint32_t frac) {
+        pt_voice& v = pt_mixer.pending_voices[voice];
+        v.step = whole;
+        v.stepfrac = frac;
+        v.stepchanged = 1;
+    }
+    static std::vector<int16_t> mix16(int count) {
+        std::vector<int16_t> out(size_t(count), -1);
+        EXPECT_EQ(pt_mixmono(out.data(), count, 1), 1);
+        return out;
+    }
+};
+
+// 10, 11, 12, ...: every byte tells where it was read.
+std::vector<int8_t> ramp(int length) {
+    std::vector<int8_t> bytes(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i) bytes[size_t(i)] = int8_t(10 + i);
+    return bytes;
+}
+
+// Which sample bytes one voice at amplitude 129 played, from 16-bit output.
+std::vector<int> bytes_played(const std::vector<int16_t>& out) {
+    std::vector<int> bytes;
+    for (int16_t s : out) bytes.push_back(s / 129);
+    return bytes;
+}
+
+TEST_F(Mixer, SetPeriodGivesTheListedStepsAndKeepsSmallPeriodsForward) {
+    struct Case {
+        int period, rate;
+        uint32_t step, stepfrac;
+    };
+    const Case cases[] = {
+        {428, 44100, 0, 807083520u},
+        {214, 44100, 0, 1614167296u},
+        {113, 44100, 0, 3056918784u},
+        {856, 22050, 0, 807083520u},
+        {27, 22050, 5, 4112707840u},
+        {0, 44100, 0, 0},
+        // Below the smallest table period (vibrato can swing through zero): as period 27.
+        {-30, 22050, 5, 4112707840u},
+        {1, 22050, 5, 4112707840u},
+    };
+    for (const Case& c : cases) {
+        pt_initvoices(c.rate);
+        pt_selectvoice(3);
+        pt_setperiod(c.period);
+        const pt_voice& v = pt_mixer.pending_voices[3];
+        EXPECT_EQ(v.step, c.step) << c.period << " at " << c.rate;
+        EXPECT_EQ(v.stepfrac, c.stepfrac) << c.period << " at " << c.rate;
+        EXPECT_EQ(v.stepchanged, 1);
+    }
+}
+
+TEST_F(Mixer, ATicksDecisionsTakeEffectAtTheNextMixAndASampleChangeKeepsThePosition) {
+    std::vector<int8_t> first = ramp(100);
+    std::vector<int8_t> second(100, 1);
+    for (int i = 0; i < 100; ++i) second[size_t(i)] = int8_t(-10 - i);
+    play(0, 1, first, 0, 0, 0);
+    set_step(0, 1, 0);
+    // The position moves before the byte is read: bytes 1..4.
+    EXPECT_EQ(bytes_played(mix16(4)), (std::vector<int>{11, 12, 13, 14}));
+
+    pt_setvolume(32);  // amplitude 64
+    pt_setpos(50);
+    EXPECT_EQ(pt_mixer.playing_voices[0].pos, 4u);  // nothing changes until the next mix
+    EXPECT_EQ(pt_mixer.playing_voices[0].volume, 64);
+    EXPECT_EQ(mix16(2), (std::vector<int16_t>{64 * 61, 64 * 62}));
+
+    // A new sample under the running voice: same offset, no restart.
+    pt_setvolume(64);
+    pt_definesample(2, second.data(), 100, 0, 0, 0);
+    pt_setsample(2);
+    EXPECT_EQ(bytes_played(mix16(2)), (std::vector<int>{-63, -64}));
+}
+
+TEST_F(Mixer, LoopsWrapAndOneShotsStopAtTheExactBytes) {
+    struct Case {
+        const char* what;
+        int length;
+        unsigned loopstart, loopend;
+        int looping;
+        unsigned setpos;
+        std::vector<int> played;  // byte offsets read, one per output sample
+    };
+    const Case cases[] = {
+        {"loop 2..6: the loop-end byte plays, later passes cover 3..6", 8, 2, 6, 1, 0,
+         {1, 2, 3, 4, 5, 6, 3, 4, 5, 6, 3}},
+        // A loop ending at the last byte reaches one past the sample: it plays
+        // the loop-start byte there instead of reading outside.
+        {"loop ends at the last byte", 8, 2, 8, 1, 4, {5, 6, 7, 2, 3, 4, 5, 6, 7, 2}},
+        {"one-shot stops and repeats its first byte", 5, 0, 0, 0, 0, {1, 2, 3, 4, 0, 0, 0}},
+        {"setpos past the loop end plays to the end and stops", 10, 2, 6, 1, 7, {8, 9, 0, 0}},
+        {"setpos at the length changes nothing but the looping", 10, 2, 6, 1, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::vector<int8_t> bytes = ramp(c.length);
+        play(0, 1, bytes, c.loopstart, c.loopend, c.looping);
+        pt_setpos(c.setpos);
+        set_step(0, 1, 0);
+        std::vector<int> expected;
+        for (int offset : c.played) expected.push_back(10 + offset);
+        EXPECT_EQ(bytes_played(mix16(int(c.played.size()))), expected);
+    }
+}
+
+TEST_F(Mixer, AStoppedVoiceComesBackWithItsVolumeButNoStep) {
+    std::vector<int8_t> bytes = ramp(3);
+    play(0, 1, bytes, 0, 0, 0);
+    set_step(0, 1, 0);
+    mix16(3);  // 1, 2, stop
+    EXPECT_EQ(pt_mixer.playing_voices[0].volume, 0);
+    EXPECT_EQ(pt_mixer.playing_voices[0].step, 0u);
+    // The volume returns from the pending voice, the step does not.
+    EXPECT_EQ(bytes_played(mix16(3)), (std::vector<int>{10, 10, 10}));
+    pt_setpos(0);
+    set_step(0, 1, 0);
+    EXPECT_EQ(bytes_played(mix16(2)), (std::vector<int>{11, 12}));
+}
+
+TEST_F(Mixer, SilentVoicesAreNotMixedAndDoNotAdvance) {
+    std::vector<int8_t> bytes = ramp(50);
+    play(0, 1, bytes, 0, 0, 0);
+    set_step(0, 1, 0);
+    pt_setvolume(0);
+    pt_setvoices(2);  // voice 1 has no sample at all
+    pt_selectvoice(1);
+    pt_setvolume(64);
+    EXPECT_EQ(mix16(8), std::vector<int16_t>(8, 0));
+    EXPECT_EQ(pt_mixer.playing_voices[0].pos, 0u);
+    pt_selectvoice(0);
+    pt_setvolume(64);
+    EXPECT_EQ(bytes_played(mix16(2)), (std::vector<int>{11, 12}));
+}
+
+// Voices all playing one constant byte at one volume, with step 0.
+TEST_F(Mixer, GainsAndOutputConversionAtTheEdges) {
+    struct Case {
+        int voices, master, volume, byte;
+        int16_t s16;
+        uint8_t u8;
+    };
+    const Case cases[] = {
+        {0, 64, 64, 0, 0, 128},             // nothing playing: silence
+        {1, 64, 64, -128, -16512, 95},      // amplitude 129; the shift rounds down: -33
+        {4, 50, 80, -128, -32768, 2},       // amplitude 126: -64512 -> -126
+        {4, 64, 64, -128, -32768, 0},       // -66048 -> -129, limited to -128
+        {3, 64, 64, 127, 32767, 223},       // 49149
+        {5, 64, 64, 127, 32767, 255},       // 81915 -> 159, limited to 127
+        {1, 63, 64, 1, 127, 128},           // amplitude 127 at master 63
+        {1, 300, 64, 1, 510, 128},          // master stored as 252
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.voices << " voices, master " << c.master << ", byte " << c.byte);
+        pt_initvoices(44100);
+        pt_setmaster(c.master);
+        std::vector<int8_t> bytes(4, int8_t(c.byte));
+        for (int i = 0; i < c.voices; ++i) {
+            play(i, 1, bytes, 0, 0, 0);
+            pt_setvolume(c.volume);
+            set_step(i, 0, 0);
+        }
+        pt_setvoices(c.voices);
+        int16_t s16[3];
+        uint8_t u8[3];
+        ASSERT_EQ(pt_mixmono(s16, 3, 1), 1);
+        ASSERT_EQ(pt_mixmono(u8, 3, 0), 1);
+        for (int n = 0; n < 3; ++n) {
+            EXPECT_EQ(s16[n], c.s16);
+            EXPECT_EQ(u8[n], c.u8);
+        }
+    }
+}
+
+TEST_F(Mixer, StereoGainsFollowThePan) {
+    struct Case {
+        int pan;
+        int16_t left, right;
+    };
+    const Case cases[] = {{112, 72, 56}, {144, 56, 73}, {0, 129, 0}};
+    std::vector<int8_t> ones(4, 1);
+    for (const Case& c : cases) {
+        play(0, 1, ones, 0, 0, 0);
+        pt_setpan(c.pan);
+        set_step(0, 0, 0);
+        int16_t out[4];
+        ASSERT_EQ(pt_mixstereo(out, 2, 1), 1);
+        EXPECT_EQ(out[0], c.left) << "pan " << c.pan;
+        EXPECT_EQ(out[1], c.right) << "pan " << c.pan;
+        EXPECT_EQ(out[2], c.left);
+        EXPECT_EQ(out[3], c.right);
+    }
+}
+
+TEST_F(Mixer, InterpolationWeighsNeighboursAndReadsADefinedByteAtTheEnd) {
+    // Half-byte steps over 10, 20, 30, 40; weight 32 between bytes, 0 on them.
+    std::vector<int8_t> bytes{10, 20, 30, 40};
+    pt_mixer.interpolate = true;
+    play(0, 1, bytes, 0, 0, 0);
+    set_step(0, 0, HALF);
+    // 0.5: (129·20·32 >> 6) + (129·10·31 >> 6) = 1290 + 624; 1.0: 129·20·63 >> 6.
+    // 3.5 of a one-shot: the byte after the last reads 0: 129·40·31 >> 6.
+    EXPECT_EQ(mix16(7), (std::vector<int16_t>{1914, 2539, 3184, 3809, 4454, 5079, 2499}));
+
+    // Looping over the whole sample: the byte after the last is the loop start (10).
+    play(0, 1, bytes, 0, 4, 1);
+    set_step(0, 0, HALF);
+    const std::vector<int16_t> looped = mix16(7);
+    EXPECT_EQ(looped[6], 645 + 2499);
+}
+
+TEST_F(Mixer, BlocksLongerThanTheAccumulatorsAreRefused) {
+    std::vector<int16_t> out(MIX_BUFFER_SAMPLES + 2, 7);
+    EXPECT_EQ(pt_mixmono(out.data(), MIX_BUFFER_SAMPLES + 1, 1), 0);
+    EXPECT_EQ(pt_mixmono(out.data(), -1, 1), 0);
+    EXPECT_EQ(pt_mixstereo(out.data(), MIX_BUFFER_FRAMES + 1, 1), 0);
+    EXPECT_EQ(out[0], 7);  // nothing written
+    EXPECT_EQ(pt_mixmono(out.data(), MIX_BUFFER_SAMPLES, 1), 1);
+    EXPECT_EQ(pt_mixstereo(out.data(), MIX_BUFFER_FRAMES, 1), 1);
+    EXPECT_EQ(out[MIX_BUFFER_SAMPLES + 1], 7);
+}
+
+}  // namespace
