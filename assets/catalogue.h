@@ -10,7 +10,9 @@
 #include <string_view>
 
 // Sizes in bytes, from the layouts of the built-in data.
-constexpr size_t PICTURE_ITEM_BYTES = 320 * 200;            // one byte per pixel
+constexpr int PICTURE_ITEM_WIDTH = 320;                     // pictures, maps and the rose frame
+constexpr int PICTURE_ITEM_HEIGHT = 200;
+constexpr size_t PICTURE_ITEM_BYTES = PICTURE_ITEM_WIDTH * PICTURE_ITEM_HEIGHT;  // one byte per pixel
 constexpr size_t STRIP_WIDTH = 512;
 constexpr size_t STRIP_HEIGHT = 80;
 constexpr size_t STRIP_BYTES = STRIP_WIDTH * STRIP_HEIGHT;  // 40960
@@ -18,8 +20,8 @@ constexpr size_t WIDE_WIDTH = 800;
 constexpr size_t WIDE_HEIGHT = 200;
 constexpr size_t WIDE_BACKGROUND_BYTES = WIDE_WIDTH * WIDE_HEIGHT + 2;  // two zero bytes follow
 constexpr size_t TREE_MASK_BYTES = WIDE_WIDTH * WIDE_HEIGHT;
-constexpr size_t COORD_MAP_BYTES = 320 * 200 * 2;           // little-endian uint16 per pixel
-constexpr size_t SHADE_MAP_BYTES = 320 * 200;
+constexpr size_t COORD_MAP_BYTES = PICTURE_ITEM_BYTES * 2;           // little-endian uint16 per pixel
+constexpr size_t SHADE_MAP_BYTES = PICTURE_ITEM_BYTES;
 constexpr uint16_t COORD_BACKGROUND = 0xFFFF;
 constexpr size_t TEXTURE_SIDE = 256;
 constexpr size_t TEXTURE_BYTES = TEXTURE_SIDE * TEXTURE_SIDE;   // 65536
@@ -36,11 +38,14 @@ constexpr size_t PALETTE_ITEM_BYTES = 768;
 constexpr size_t TEXT_LINE_COUNT = 26;
 constexpr size_t TEXT_LINE_WIDTH = 320;
 constexpr size_t TEXT_LINE_HEIGHT = 24;
-constexpr size_t TEXT_LINES_BYTES = TEXT_LINE_COUNT * TEXT_LINE_WIDTH * TEXT_LINE_HEIGHT + 1280;
+constexpr size_t TEXT_LINE_BYTES = TEXT_LINE_WIDTH * TEXT_LINE_HEIGHT;
+constexpr size_t TEXT_LINES_TRAILING_ZEROS = 1280;
+constexpr size_t TEXT_LINES_BYTES = TEXT_LINE_COUNT * TEXT_LINE_BYTES + TEXT_LINES_TRAILING_ZEROS;
 constexpr size_t OVERLAY_COUNT = 3;
 constexpr size_t OVERLAY_WIDTH = 196;
 constexpr size_t OVERLAY_HEIGHT = 120;
-constexpr size_t CREDIT_OVERLAYS_BYTES = OVERLAY_COUNT * OVERLAY_WIDTH * OVERLAY_HEIGHT;
+constexpr size_t OVERLAY_BYTES = OVERLAY_WIDTH * OVERLAY_HEIGHT;
+constexpr size_t CREDIT_OVERLAYS_BYTES = OVERLAY_COUNT * OVERLAY_BYTES;
 constexpr size_t DISC_SHAPE_BYTES = 172;
 constexpr size_t LEGGED_SHAPE_BYTES = 222;
 constexpr size_t MODULE_BYTES = 704624;
@@ -108,12 +113,25 @@ extern const uint8_t asset_legged_shape[], asset_legged_shape_end[];
 extern uint8_t asset_module[], asset_module_end[];
 }
 
+// What an item holds, so that tools can show it.
+enum class asset_kind {
+    grey_image,      // one byte per pixel, rows of `width` bytes (extra trailing bytes follow some)
+    coordinate_map,  // uint16 LE per pixel, `width` × `height`
+    mesh,            // 32-bit words, native order
+    mesh_big_endian, // 32-bit words, big-endian until start-up swaps them
+    palette,         // 256 × r, g, b
+    vector_shape,    // the crawler's packed objects
+    module,          // the four-channel module
+};
+
 // One entry of the catalogue, for tools and tests.
 struct asset_item {
     const char* name;          // lower case with underscores, e.g. "skull_map_1_coords"
     const uint8_t* data;
     size_t size;               // bytes actually embedded
     size_t expected_size;      // bytes the layout requires
+    asset_kind kind;
+    int width, height;         // of the image or map, pixels; 0 for other kinds
 };
 
 // All items, in catalogue order; count through *count.

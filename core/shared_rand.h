@@ -7,3 +7,7 @@ int shared_rand();
 
 // Tests replace the stream with their own; nullptr restores rand().
 void set_shared_rand_source(int (*source)());
+
+// Puts the stream back where an unseeded program starts, so that an offline
+// run draws the same numbers as a fresh process.
+void reset_shared_rand();

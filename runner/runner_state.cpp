@@ -5,6 +5,8 @@
 #include "effects/blur.h"
 #include "effects/halftone.h"
 #include "runner/fades.h"
+#include "runner/scenes.h"
+#include "runner/texture_scenes.h"
 #include "vector/crawler.h"
 
 uint8_t work_buffer[PICTURE_BYTES];
@@ -14,6 +16,7 @@ runner_state runner;
 
 void reset_runner_state() {
     reset_palette_fades();
+    reset_text_cues();
     runner.quit_requests = 0;
     runner.skull_start = SCENE_NOT_STARTED;
     runner.cathedral_start = SCENE_NOT_STARTED;
@@ -25,12 +28,14 @@ void reset_runner_state() {
 }
 
 void prepare_scene_tables() {
-    static bool prepared = false;
-    if (prepared) return;
-    prepared = true;
     halftone_init(PICTURE_WIDTH, PICTURE_HEIGHT);
     crawler_init();
     build_division_table();
-    // The spiked ball is stored big-endian; turn it to native order once.
-    swap_bytes32(reinterpret_cast<uint32_t*>(asset_spiked_ball), int(SPIKED_BALL_WORDS));
+    prepare_texture_maps();
+    // The spiked ball is stored big-endian; turn it to native order once per process.
+    static bool ball_swapped = false;
+    if (!ball_swapped) {
+        swap_bytes32(reinterpret_cast<uint32_t*>(asset_spiked_ball), int(SPIKED_BALL_WORDS));
+        ball_swapped = true;
+    }
 }

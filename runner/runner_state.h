@@ -33,5 +33,6 @@ extern runner_state runner;
 void reset_runner_state();
 
 // Start-up steps that build the scenes' tables (halftone, crawler, division
-// table, mesh byte order). The mesh swap happens once per process.
+// table, mesh byte order). The crawler origins come from the shared rand
+// stream as it stands; the mesh swap happens once per process.
 void prepare_scene_tables();

@@ -1,6 +1,6 @@
 // Stand-in for the loader and replayer until the module player issue lands:
-// no notes, but the song position moves as a speed-6 song's does, so the
-// scenes follow the music's clock.
+// no notes, but the song position moves at the built-in song's pace (6 ticks
+// a row, 64 rows an order) so the scenes follow.
 #include "sound/loader.h"
 #include "sound/replayer.h"
 #include "sound/ticks.h"
@@ -8,32 +8,18 @@
 const char* load_error = "";
 
 namespace {
-constexpr int SPEED = 6;
-constexpr int LAST_ROW = 63;
-int tick = SPEED - 1;
-int row = LAST_ROW;
-int orderpos = -1;
-}  // namespace
+int ticks_played = -1;
+}
 
 int pt_loadmod(uint8_t*) {
-    pt_initsong();
+    ticks_played = -1;
+    pt_publishpos(-1, 63);
     return 1;
 }
 
-void pt_initsong() {
-    tick = SPEED - 1;
-    row = LAST_ROW;
-    orderpos = -1;
-    pt_publishpos(orderpos, row);
-}
+void pt_initsong() {}
 
 void pt_tick() {
-    if (++tick == SPEED) {
-        tick = 0;
-        if (++row > LAST_ROW) {
-            row = 0;
-            ++orderpos;
-        }
-    }
-    pt_publishpos(orderpos, row);
+    const int rows = ++ticks_played / 6;
+    pt_publishpos(rows / 64, rows % 64);
 }

@@ -95,8 +95,10 @@ void build_origins() {
 }  // namespace
 
 void crawler_init() {
-    disc_shape = vobj_from_memory(asset_disc_shape);
-    legged_shape = vobj_from_memory(asset_legged_shape);
+    // The shapes are built once per process (objects are never freed); the
+    // origins are drawn again on every call, from wherever the stream stands.
+    if (!disc_shape) disc_shape = vobj_from_memory(asset_disc_shape);
+    if (!legged_shape) legged_shape = vobj_from_memory(asset_legged_shape);
     build_arc_steps();
     build_path();
     build_origins();

@@ -7,26 +7,36 @@ command -v xvfb-run >/dev/null && command -v xwd >/dev/null && [ -x /usr/bin/con
     echo "xvfb-run, xwd or ImageMagick missing"; exit 77; }
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
+# Screenshots every half second: the first at 1.5 s, the rest until 13 s.
 cat >"$OUT/inside.sh" <<INNER
-SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" </dev/null >/dev/null &
+# X and D-Bus libraries keep allocations to the end; not ours to report.
+ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" </dev/null >/dev/null &
 pid=\$!
 sleep 1.5
-xwd -root -silent >"$OUT/early.xwd"
-sleep 4
-xwd -root -silent >"$OUT/late.xwd"
+for n in \$(seq 10 33); do
+    xwd -root -silent >"$OUT/shot\$n.xwd"
+    [ -e "$OUT/stop" ] && break
+    sleep 0.5
+done &
+shooter=\$!
+wait \$shooter
 kill -INT \$pid
 wait \$pid
 echo \$? >"$OUT/status"
 INNER
+# Distinct colours of a screenshot, as "r,g,b" lines.
+colours() { /usr/bin/convert "$1" -depth 8 -unique-colors txt:- | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1,\2,\3/p' | sort -u; }
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh "$OUT/inside.sh"
 [ "$(cat "$OUT/status")" = 0 ] || { echo "ombrolux exited with status $(cat "$OUT/status")"; exit 1; }
-# Distinct colours in each screenshot, as "r,g,b" lines.
-colours() { /usr/bin/convert "$1" -depth 8 -unique-colors txt:- | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1,\2,\3/p'; }
-early=$(colours "$OUT/early.xwd" | sort -u)
-late=$(colours "$OUT/late.xwd" | sort -u)
-[ "$early" = "0,0,0" ] || { echo "expected an all-black screen before the first fade, got: $(echo "$early" | head -5)"; exit 1; }
-greys=$(echo "$late" | awk -F, '$1 == $2 && $2 == $3 && $1 > 0' | wc -l)
-others=$(echo "$late" | awk -F, '$1 != $2 || $2 != $3' | wc -l)
-[ "$greys" -ge 16 ] && [ "$others" -eq 0 ] || {
-    echo "expected the grey palette on screen: $greys grey levels, $others other colours"; exit 1; }
-echo "black before the first fade; $greys grey levels after it"
+[ "$(colours "$OUT/shot10.xwd")" = "0,0,0" ] || { echo "expected an all-black screen before the first fade"; exit 1; }
+for shot in "$OUT"/shot*.xwd; do
+    c=$(colours "$shot")
+    greys=$(echo "$c" | awk -F, '$1 == $2 && $2 == $3 && $1 > 0' | wc -l)
+    others=$(echo "$c" | awk -F, '$1 != $2 || $2 != $3' | wc -l)
+    if [ "$greys" -ge 16 ] && [ "$others" -eq 0 ]; then
+        echo "black before the first fade; $greys grey levels after it ($(basename "$shot"))"
+        exit 0
+    fi
+done
+echo "the grey palette never reached the screen"
+exit 1

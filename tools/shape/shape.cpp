@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/screen.h"
-#include "tools/common/png_image.h"
+#include "platform/png_image.h"
 #include "vector/cgm.h"
 #include "vector/raster.h"
 

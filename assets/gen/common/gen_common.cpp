@@ -1,21 +1,37 @@
 #include "assets/gen/common/gen_common.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <system_error>
+
+namespace {
+[[noreturn]] void fail(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "asset generator: %s: %s\n", path.c_str(), reason.c_str());
+    std::exit(1);
+}
+}  // namespace
 
 void write_item(const std::string& dir, const std::string& name, const bytes& data) {
     const std::string path = dir + "/" + name + ".bin";
     const std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
-    bool ok = f && std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    if (f && std::fclose(f) != 0) ok = false;
+    if (!f) fail(temp, std::strerror(errno));
+    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    const int write_errno = errno;
+    if (std::fclose(f) != 0) ok = false;
     if (!ok) {
-        std::fprintf(stderr, "asset generator: %s: cannot write\n", temp.c_str());
         std::remove(temp.c_str());
-        std::exit(1);
+        fail(temp, std::strerror(write_errno ? write_errno : errno));
     }
-    std::filesystem::rename(temp, path);
+    std::error_code error;
+    std::filesystem::rename(temp, path, error);
+    if (error) {
+        std::remove(temp.c_str());
+        fail(path, error.message());
+    }
 }
 
 std::string output_dir_from_args(int argc, char** argv, const char* program) {
@@ -23,7 +39,9 @@ std::string output_dir_from_args(int argc, char** argv, const char* program) {
         std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", program);
         std::exit(2);
     }
-    std::filesystem::create_directories(argv[1]);
+    std::error_code error;
+    std::filesystem::create_directories(argv[1], error);
+    if (error) fail(argv[1], error.message());
     return argv[1];
 }
 

@@ -1,10 +1,12 @@
-// Asset generator, text group (stand-in until the asset generator issue lands):
-// blank text lines and credit overlays of the right sizes.
-#include "assets/gen/common/gen_common.h"
+// Asset generator, text group: the glowing text lines and the credit overlays,
+// set with FreeType in fonts the build located (see assets/CMakeLists.txt).
+#include "assets/gen/text/text_items.h"
 
 int main(int argc, char** argv) {
     const std::string dir = output_dir_from_args(argc, argv, "ombrolux-gen-text");
-    write_item(dir, "text_lines", bytes(26 * 320 * 24 + 1280));
-    write_item(dir, "credit_overlays", bytes(3 * 196 * 120));
+    const text_faces faces{open_typeface(OMBROLUX_FONT_ROMAN), open_typeface(OMBROLUX_FONT_ITALIC),
+                           open_typeface(OMBROLUX_FONT_BLACKLETTER)};
+    write_item(dir, "text_lines", build_text_lines(faces));
+    write_item(dir, "credit_overlays", build_credit_overlays(faces));
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "tools/common/png_image.h"
+#include "platform/png_image.h"
 
 #include <png.h>
 
@@ -7,6 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include "core/present.h"
+#include "core/screen.h"
 
 namespace {
 
@@ -56,4 +59,10 @@ bool write_png(const std::string& path, const uint8_t* pixels, int width, int he
         return false;
     }
     return true;
+}
+
+bool write_screen_png(const std::string& path, const uint8_t* picture, const uint8_t* palette, std::string* error) {
+    std::vector<uint8_t> screen(SCREEN_BYTES, 0);
+    copy_frame_to_surface(screen.data(), SCREEN_WIDTH, picture);
+    return write_png(path, screen.data(), SCREEN_WIDTH, SCREEN_HEIGHT, palette, error);
 }

@@ -1,4 +1,4 @@
-// PNG files for the tools: 8-bit indexed (with a palette) or greyscale.
+// PNG files for the tools and the screenshot key: 8-bit indexed (with a palette) or greyscale.
 // The file appears only once it is complete; after a failure nothing is left.
 #pragma once
 #include <cstdint>
@@ -8,3 +8,7 @@
 // entry) for an indexed image, nullptr for greyscale. False with a reason.
 bool write_png(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* palette,
                std::string* error);
+
+// The 320×240 screen as the viewer sees it: the 320×200 picture on lines
+// 20..219, border lines in palette index 0, with the 768-byte palette in force.
+bool write_screen_png(const std::string& path, const uint8_t* picture, const uint8_t* palette, std::string* error);

@@ -1,0 +1,22 @@
+// The text group's items and the fonts they are set in.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/gen/common/gen_common.h"
+#include "assets/gen/text/typeset.h"
+
+// The faces every text item is set in: EB Garamond for running text, a
+// blackletter for headings.
+struct text_faces {
+    typeface_ptr roman;
+    typeface_ptr italic;
+    typeface_ptr blackletter;
+};
+
+// The 26 glowing text lines, 320×24 each, followed by 1280 zero bytes.
+bytes build_text_lines(const text_faces& faces);
+
+// The three credit overlays (code, pictures, music), 196×120 each.
+bytes build_credit_overlays(const text_faces& faces);

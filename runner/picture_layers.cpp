@@ -1,0 +1,78 @@
+// Everything the picture layers copy into, or mask out of, a buffer happens here.
+#include "runner/picture_layers.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "assets/catalogue.h"
+#include "core/screen.h"
+#include "runner/runner_state.h"
+
+static_assert(STRIP_PICTURE_WIDTH == int(STRIP_WIDTH) && STRIP_PICTURE_HEIGHT == int(STRIP_HEIGHT));
+static_assert(WIDE_PICTURE_WIDTH == int(WIDE_WIDTH));
+// The largest offset reads up to byte 198·800 + 799 + 319, inside both pictures.
+static_assert((WIDE_ROWS_DRAWN - 1) * WIDE_PICTURE_WIDTH + (WIDE_PICTURE_WIDTH - 1) + PICTURE_WIDTH <=
+              int(TREE_MASK_BYTES));
+
+namespace {
+
+constexpr int MASK_SHIFT = 8;  // (p · m) / 256
+
+// Sixteen pixels at a time in the compiler's vectors (SSE2, NEON):
+// (p · w) / 256 with w = m, or 256 where m keeps the pixel (255), is one
+// formula for all three cases, and p · w fits 16 bits.
+static_assert(MASK_KEEP == 255, "the weight formula relies on keep being the top value");
+constexpr int MASK_LANES = 16;
+static_assert(PICTURE_WIDTH % MASK_LANES == 0);
+using bytes16 = uint8_t __attribute__((vector_size(16)));
+using words16 = uint16_t __attribute__((vector_size(32)));
+
+void mask_lanes(uint8_t* out, const uint8_t* mask) {
+    bytes16 p, m;
+    std::memcpy(&p, out, MASK_LANES);
+    std::memcpy(&m, mask, MASK_LANES);
+    const words16 wide_m = __builtin_convertvector(m, words16);
+    const words16 weight = wide_m + ((wide_m + 1) >> MASK_SHIFT);  // m, or 256 where m = 255
+    const bytes16 result = __builtin_convertvector((__builtin_convertvector(p, words16) * weight) >> MASK_SHIFT, bytes16);
+    std::memcpy(out, &result, MASK_LANES);
+}
+
+}  // namespace
+
+void draw_strip(const uint8_t* strip, int offset) {
+    assert(offset >= 0 && offset < STRIP_PICTURE_WIDTH);
+    // Each screen row is the strip row from `offset` to its end, then its start.
+    const int head = STRIP_PICTURE_WIDTH - offset < PICTURE_WIDTH ? STRIP_PICTURE_WIDTH - offset : PICTURE_WIDTH;
+    for (int y = 0; y < STRIP_PICTURE_HEIGHT; ++y) {
+        uint8_t* out = work_buffer + (STRIP_TOP_ROW + y) * PICTURE_WIDTH;
+        const uint8_t* in = strip + y * STRIP_PICTURE_WIDTH;
+        std::memcpy(out, in + offset, size_t(head));
+        std::memcpy(out + head, in, size_t(PICTURE_WIDTH - head));
+    }
+}
+
+void copy_picture(uint8_t* dest, const uint8_t* picture) { std::memcpy(dest, picture, PICTURE_BYTES); }
+
+void draw_wide_background(uint8_t* dest, const uint8_t* background, int offset) {
+    assert(offset >= 0 && offset < WIDE_PICTURE_WIDTH);
+    for (int y = 0; y < WIDE_ROWS_DRAWN; ++y)
+        std::memcpy(dest + y * PICTURE_WIDTH, background + y * WIDE_PICTURE_WIDTH + offset, PICTURE_WIDTH);
+}
+
+void draw_wide_background(int offset) { draw_wide_background(work_buffer, asset_wide_background, offset); }
+
+void apply_tree_mask(uint8_t* dest, const uint8_t* mask, int offset) {
+    assert(offset >= 0 && offset < WIDE_PICTURE_WIDTH);
+    for (int y = 0; y < WIDE_ROWS_DRAWN; ++y) {
+        uint8_t* out = dest + y * PICTURE_WIDTH;
+        const uint8_t* m = mask + y * WIDE_PICTURE_WIDTH + offset;
+        for (int x = 0; x < PICTURE_WIDTH; x += MASK_LANES) mask_lanes(out + x, m + x);
+    }
+}
+
+void apply_tree_mask(int offset) { apply_tree_mask(work_buffer, asset_tree_mask, offset); }
+
+void lay_frame(uint8_t* dest, const uint8_t* frame) {
+    for (int i = 0; i < PICTURE_BYTES; ++i)
+        if (frame[i] != FRAME_SEE_THROUGH) dest[i] = frame[i];
+}

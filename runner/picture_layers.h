@@ -1,0 +1,36 @@
+// The simple picture layers the scenes stack under and over their effects:
+// strips, whole pictures, the forest's wide background and tree mask, and the
+// rose frame. All keep the pictures' palette indices as they are.
+#pragma once
+#include <cstdint>
+
+constexpr int STRIP_PICTURE_WIDTH = 512;
+constexpr int STRIP_PICTURE_HEIGHT = 80;
+constexpr int STRIP_TOP_ROW = 80;          // a strip covers rows 80..159
+constexpr int WIDE_PICTURE_WIDTH = 800;
+constexpr int WIDE_ROWS_DRAWN = 199;       // rows 0..198; row 199 is left alone
+constexpr uint8_t MASK_KEEP = 255;         // tree mask: leave the pixel
+constexpr uint8_t FRAME_SEE_THROUGH = 255; // rose frame: keep what is below
+
+// A 512×80 strip into rows 80..159 of the work buffer, scrolled left by
+// offset (0..511) with wrap-around.
+void draw_strip(const uint8_t* strip, int offset);
+
+// A 320×200 picture over the whole of dest.
+void copy_picture(uint8_t* dest, const uint8_t* picture);
+
+// Rows 0..198 of dest from an 800-wide picture starting at column offset
+// (0..799). There is no wrap inside a picture row: past column 799 the copy
+// runs on into the next picture row.
+void draw_wide_background(uint8_t* dest, const uint8_t* background, int offset);
+// The built-in wide background into the work buffer.
+void draw_wide_background(int offset);
+
+// Darkens rows 0..198 of dest through an 800-wide mask read like the wide
+// background: 255 keeps, 0 clears, m in between gives (p · m) / 256.
+void apply_tree_mask(uint8_t* dest, const uint8_t* mask, int offset);
+// The built-in tree mask over the work buffer.
+void apply_tree_mask(int offset);
+
+// Copies every frame pixel that is not see-through (255) over dest.
+void lay_frame(uint8_t* dest, const uint8_t* frame);

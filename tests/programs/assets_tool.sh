@@ -1,0 +1,82 @@
+#!/bin/sh
+# ombrolux-assets against the field's conventions: the listing matches the
+# bytes --raw writes (checked with sha256sum), --png writes a PNG of the right
+# size for every kind of picture, and failures give one line, the right status
+# and no output file.
+BUILD=$1
+TOOL="$BUILD/tools/assets/ombrolux-assets"
+[ -x "$TOOL" ] || { echo "tool not built"; exit 77; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# expect STATUS DESCRIPTION COMMAND...: runs the tool, keeps stderr in $tmp/err.
+expect() {
+    want=$1; what=$2; shift 2
+    "$TOOL" "$@" >"$tmp/out" 2>"$tmp/err"
+    got=$?
+    [ $got -eq "$want" ] || fail "$what: status $got, wanted $want"
+}
+one_error_line() {
+    [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "$1: not one error line: $(cat "$tmp/err")"
+    grep -q "^ombrolux-assets: $2" "$tmp/err" || fail "$1: error line is: $(cat "$tmp/err")"
+}
+
+# --list: name, bytes, sha256 per item, and --raw writes exactly those bytes.
+expect 0 "--list" --list
+cp "$tmp/out" "$tmp/list"
+[ "$(wc -l <"$tmp/list")" -eq 43 ] || fail "--list gives $(wc -l <"$tmp/list") items"
+bad=$(grep -cvE '^[a-z0-9_]+	[0-9]+	[0-9a-f]{64}$' "$tmp/list")
+[ "$bad" -eq 0 ] || fail "$bad listing lines not name<TAB>bytes<TAB>sha256"
+while IFS='	' read -r name size sum; do
+    "$TOOL" --raw "$name" "$tmp/raw" || { fail "--raw $name"; continue; }
+    [ "$(wc -c <"$tmp/raw")" -eq "$size" ] || fail "--raw $name: size differs from the listing"
+    [ "$(sha256sum "$tmp/raw" | cut -d' ' -f1)" = "$sum" ] || fail "--raw $name: sha256 differs from the listing"
+done <"$tmp/list"
+
+# --png: width and height from the PNG header, per kind of item.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }'; }
+for case in title_picture:320x200 strip_3:512x80 wide_background:800x200 tree_mask:800x200 \
+            skull_map_1_coords:960x200 skull_map_1_shade:320x200 ornament_texture:256x256 \
+            film_clip:256x7424 lettering_strip:256x1256 text_lines:320x624 credit_overlays:196x360; do
+    name=${case%%:*}
+    expect 0 "--png $name" --png "$name" "$tmp/$name.png"
+    [ "$(od -An -c -j1 -N3 "$tmp/$name.png" | tr -d ' ')" = "PNG" ] || fail "--png $name: not a PNG"
+    [ "$(png_size "$tmp/$name.png")" = "${case#*:}" ] || fail "--png $name: size $(png_size "$tmp/$name.png")"
+done
+
+# Failures: one line, status 1, no file left behind.
+mkdir -p "$tmp/fail/a_folder"
+for name in letter_1 palette_grey module disc_shape; do
+    expect 1 "--png $name" --png "$name" "$tmp/fail/none.png"
+    one_error_line "--png $name" "$name: "
+done
+expect 1 "unknown item" --raw no_such_item "$tmp/fail/none.bin"
+one_error_line "unknown item" "no_such_item: no such item"
+expect 1 "unwritable output" --raw text_lines "$tmp/fail/missing/out.bin"
+one_error_line "unwritable output" "$tmp/fail/missing/out.bin: "
+expect 1 "output is a folder" --png title_picture "$tmp/fail/a_folder"
+one_error_line "output is a folder" "$tmp/fail/a_folder: "
+expect 1 "output is a folder" --raw title_picture "$tmp/fail/a_folder"
+one_error_line "output is a folder" "$tmp/fail/a_folder: "
+[ "$(ls -A "$tmp/fail")" = "a_folder" ] || fail "failed writes left files: $(ls -A "$tmp/fail")"
+[ -z "$(ls -A "$tmp/fail/a_folder")" ] || fail "failed writes left files in the folder"
+if [ -w /dev/full ]; then
+    "$TOOL" --list >/dev/full 2>"$tmp/err"
+    [ $? -eq 1 ] || fail "--list into a full device did not fail"
+fi
+
+# Usage: status 2; --help and --version succeed.
+expect 2 "no arguments"
+expect 2 "unknown option" --frobnicate
+one_error_line "unknown option" "unknown option --frobnicate"
+expect 2 "missing output" --raw text_lines
+expect 2 "extra argument" --list extra
+expect 0 "--help" --help
+grep -q -- "--png NAME OUT.png" "$tmp/out" || fail "--help does not describe --png"
+expect 0 "--version" --version
+grep -qE '^ombrolux-assets [0-9]+\.[0-9]+' "$tmp/out" || fail "--version prints: $(cat "$tmp/out")"
+
+[ $failures -eq 0 ] || exit 1
+echo "ombrolux-assets: listing, raw, png and error cases as expected"

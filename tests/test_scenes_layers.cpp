@@ -1,0 +1,85 @@
+// The picture layers: strips, wide background, tree mask and the rose frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "runner/picture_layers.h"
+#include "runner/runner_state.h"
+
+namespace {
+
+// Pictures whose every pixel tells where it came from.
+std::vector<uint8_t> numbered(int width, int height, int extra = 0) {
+    std::vector<uint8_t> picture(size_t(width * height + extra));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) picture[y * width + x] = uint8_t(x * 7 + y * 13);
+    return picture;
+}
+
+TEST(PictureLayers, StripWrapsAtColumn512AndTouchesOnlyRows80To159) {
+    const auto strip = numbered(512, 80);
+    std::memset(work_buffer, 9, sizeof work_buffer);
+    draw_strip(strip.data(), 500);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const int source = x < 12 ? 500 + x : x - 12;
+            const uint8_t expected = y >= 80 && y < 160 ? strip[(y - 80) * 512 + source] : 9;
+            ASSERT_EQ(work_buffer[y * 320 + x], expected) << x << "," << y;
+        }
+    draw_strip(strip.data(), 0);
+    EXPECT_EQ(std::memcmp(work_buffer + 80 * 320 + 0, strip.data(), 320), 0);
+}
+
+TEST(PictureLayers, WideBackgroundRunsOnIntoTheNextPictureRow) {
+    const auto wide = numbered(800, 200, 2);
+    std::vector<uint8_t> dest(64000, 9);
+    draw_wide_background(dest.data(), wide.data(), 799);
+    for (int y = 0; y < 199; ++y) {
+        ASSERT_EQ(dest[y * 320], wide[y * 800 + 799]) << y;
+        for (int x = 1; x < 320; ++x) ASSERT_EQ(dest[y * 320 + x], wide[(y + 1) * 800 + x - 1]) << x << "," << y;
+    }
+    EXPECT_TRUE(std::all_of(dest.begin() + 199 * 320, dest.end(), [](uint8_t p) { return p == 9; }));
+}
+
+TEST(PictureLayers, TreeMaskKeepsClearsOrScalesDown) {
+    std::vector<uint8_t> mask(800 * 200, 255), dest(64000, 200);
+    // Mask column offset + x for x = 0..4 of row 7.
+    const int offset = 600;
+    const uint8_t values[] = {255, 0, 128, 1, 254};
+    for (int x = 0; x < 5; ++x) mask[7 * 800 + offset + x] = values[x];
+    dest[7 * 320 + 3] = 255;
+    mask[199 * 800 + offset] = 0;  // row 199 is never masked
+    apply_tree_mask(dest.data(), mask.data(), offset);
+    EXPECT_EQ(dest[7 * 320 + 0], 200);
+    EXPECT_EQ(dest[7 * 320 + 1], 0);
+    EXPECT_EQ(dest[7 * 320 + 2], 100);
+    EXPECT_EQ(dest[7 * 320 + 3], 0);    // 255 · 1 / 256
+    EXPECT_EQ(dest[7 * 320 + 4], 198);  // 200 · 254 / 256
+    EXPECT_EQ(dest[199 * 320], 200);
+    EXPECT_EQ(std::count(dest.begin(), dest.end(), 200), 64000 - 4);
+
+    // No wrap inside a mask row: at offset 799 column 1 reads the next row's column 0.
+    std::vector<uint8_t> across(800 * 200, 255), lit(64000, 200);
+    across[11 * 800 + 0] = 0;
+    apply_tree_mask(lit.data(), across.data(), 799);
+    EXPECT_EQ(lit[10 * 320 + 1], 0);
+    EXPECT_EQ(std::count(lit.begin(), lit.end(), 0), 1);
+}
+
+TEST(PictureLayers, FrameKeepsWhatIsBelowWhereSeeThrough) {
+    std::vector<uint8_t> frame(64000, 255), dest(64000, 40);
+    frame[0] = 0;
+    frame[1] = 254;
+    frame[63999] = 17;
+    lay_frame(dest.data(), frame.data());
+    EXPECT_EQ(dest[0], 0);
+    EXPECT_EQ(dest[1], 254);
+    EXPECT_EQ(dest[63999], 17);
+    EXPECT_EQ(std::count(dest.begin(), dest.end(), 40), 64000 - 3);
+    EXPECT_EQ(std::count(dest.begin(), dest.end(), 255), 0);
+}
+
+}  // namespace
