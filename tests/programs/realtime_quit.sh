@@ -1,14 +1,12 @@
 #!/bin/sh
 # The real program under SDL's dummy drivers: runs, takes a quit request
-# (SDL turns SIGTERM into a window-close, which counts as the quit button) and
-# ends with status 0 after failing to find the console's menu program.
-# Not SIGINT: a background job of a non-interactive shell starts with SIGINT
-# ignored, so SDL never sees it and the program would run until the song ends.
+# (Ctrl-C becomes a window-close, which counts as the quit button) and ends
+# with status 0 after failing to find the console's menu program.
 BUILD=$1
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" </dev/null >/dev/null &
 pid=$!
 sleep 3
-kill -TERM $pid
+kill -INT $pid
 wait $pid
 status=$?
 if [ $status -ne 0 ]; then
