@@ -2,6 +2,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
+FUZZ_TIME  ?= 60
 CMAKE_GEN   = -G Ninja
 
 .PHONY: all deps build run test test-asan bench fuzz clean
@@ -36,5 +37,10 @@ test-asan: build
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
+# Each fuzz target for FUZZ_TIME seconds (clang, libFuzzer, ASan+UBSan, in
+# build-fuzz/); `make test` only replays the committed corpora.
+fuzz:
+	@sh fuzz/run.sh $(FUZZ_TIME) build-fuzz
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -118,6 +118,8 @@ int32_t* vobj_new_array(size_t count) {
     return storage().arrays.emplace_back(std::make_unique<int32_t[]>(count ? count : 1)).get();
 }
 
+void vobj_release_all() { storage() = vector_storage{}; }
+
 void vobj_append_prim(vector_object* object, vector_prim* prim) {
     prim->next = nullptr;
     vector_prim** tail = &object->prims;

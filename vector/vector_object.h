@@ -49,3 +49,7 @@ vector_prim* vobj_new_prim();
 int32_t* vobj_new_array(size_t count);
 // Appends a primitive at the tail of the object's list.
 void vobj_append_prim(vector_object* object, vector_prim* prim);
+// Frees every object, primitive and array made so far, leaving any pointer to
+// them dangling. Only for harnesses that load objects by the million (the
+// fuzz targets); the demo never calls it.
+void vobj_release_all();
