@@ -16,6 +16,10 @@ uint32_t platform_ticks();
 // window-close request as button 13) is handed to on_button.
 void poll_buttons(void (*on_button)(int button));
 
+// F12 calls this handler during poll_buttons (the picture on screen is still
+// the last one shown then).
+void set_screenshot_handler(void (*on_screenshot)());
+
 // Shows a 320×200 picture on screen lines 20..219, with the display palette
 // when it has changed.
 void present_frame(const uint8_t* source);

@@ -20,6 +20,7 @@ SDL_Surface* screen = nullptr;
 // Ctrl-C and termination requests, turned into a quit press by the event pass.
 // (SDL's own signal-to-quit-event path does not work with every video driver.)
 volatile std::sig_atomic_t stop_signal = 0;
+void (*screenshot_handler)() = nullptr;
 void on_stop_signal(int) { stop_signal = 1; }
 
 constexpr const char* CAPTION = "Ombrolux";
@@ -95,6 +96,8 @@ void open_display() {
 
 uint32_t platform_ticks() { return SDL_GetTicks(); }
 
+void set_screenshot_handler(void (*on_screenshot)()) { screenshot_handler = on_screenshot; }
+
 void poll_buttons(void (*on_button)(int button)) {
     if (stop_signal) {
         stop_signal = 0;
@@ -109,6 +112,8 @@ void poll_buttons(void (*on_button)(int button)) {
             case SDL_KEYDOWN:
                 if (is_fullscreen_toggle(event.key.keysym)) {
                     SDL_WM_ToggleFullScreen(screen);
+                } else if (event.key.keysym.sym == SDLK_F12) {
+                    if (screenshot_handler) screenshot_handler();
                 } else if (const int button = button_for_key(event.key.keysym); button >= 0) {
                     on_button(button);
                 }

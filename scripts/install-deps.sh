@@ -4,7 +4,7 @@
 set -e
 PACKAGES="cmake ninja-build g++ make pkg-config libsdl1.2-compat-dev googletest libgtest-dev
 libbenchmark-dev libpng-dev libfreetype-dev fonts-ebgaramond fonts-ebgaramond-extra
-fonts-blankenburg fluid-soundfont-gm libfluidsynth-dev ffmpeg xvfb xauth x11-apps imagemagick sox
+fonts-blankenburg fluid-soundfont-gm libfluidsynth-dev ffmpeg xvfb xauth x11-apps xdotool imagemagick sox
 clang libclang-rt-14-dev valgrind"
 missing=""
 for p in $PACKAGES; do

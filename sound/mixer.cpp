@@ -58,15 +58,21 @@ int byte_at(const pt_voice& v, uint32_t index) {
     return v.looping ? looping_fill(v) : 0;
 }
 
-// The position has moved past last_direct_byte: wrap a looping voice, stop a
-// one-shot one, and give the byte to play.
-int past_the_end(pt_voice& v, uint64_t& p, uint64_t& s) {
+// Where a voice goes once its position has moved past last_direct_byte, and
+// the byte it plays there. Returned by value so the mixing loop keeps its
+// position and step in registers.
+struct edge_step {
+    uint64_t p;
+    uint64_t s;
+    int byte;
+};
+
+// Wraps a looping voice, stops a one-shot one.
+edge_step past_the_end(pt_voice& v, uint64_t p, uint64_t s) {
     if (!v.looping) {
         // The one-shot voice stops where it is; it goes on adding its first byte.
-        p = 0;
-        s = 0;
         v.volume = 0;
-        return v.data[0];
+        return {0, 0, v.data[0]};
     }
     uint32_t pos = uint32_t(p >> POS_FRAC_BITS);
     if (pos > v.loopend) {
@@ -74,7 +80,7 @@ int past_the_end(pt_voice& v, uint64_t& p, uint64_t& s) {
         pos = v.loopstart + 1;
         p = (uint64_t(pos) << POS_FRAC_BITS) | (p & POS_FRAC_MASK);
     }
-    return pos < v.length ? v.data[pos] : looping_fill(v);
+    return {p, s, pos < v.length ? v.data[pos] : looping_fill(v)};
 }
 
 // Plays one voice for `count` output samples: advance, then read. `add(n, byte)`
@@ -89,7 +95,10 @@ void play_voice(pt_voice& v, int count, Add add) {
         p += s;
         int byte;
         if (p > limit) {
-            byte = past_the_end(v, p, s);
+            const edge_step edge = past_the_end(v, p, s);
+            p = edge.p;
+            s = edge.s;
+            byte = edge.byte;
         } else {
             assert((p >> POS_FRAC_BITS) < v.length);
             byte = data[p >> POS_FRAC_BITS];

@@ -1,5 +1,60 @@
-// The replayer.
+// The replayer: plays the loaded song tick by tick through the voice
+// operations of pt_driver. Channel i always drives voice i.
 #pragma once
+#include <cstdint>
+
+constexpr int MAX_CHANNELS = 32;
+constexpr int WAVE_POINTS = 64;
+constexpr int WAVE_POS_MASK = WAVE_POINTS - 1;
+constexpr int WAVEFORMS = 4;
+
+struct pt_songstate {
+    int speed;      // ticks per row; 0 halts the song
+    int tick;       // 0..speed-1; 0 is the row's first tick
+    int row;        // 0..63; between rows 63 (after Bxx/Dxy) or the loop start - 1 (after E6y)
+    int orderpos;   // -1 before the first row
+    int breakrow;   // row the next pattern starts at (Dxy)
+    const uint8_t* rowptr;     // first converted cell of the current row
+    const int16_t* vibwave;    // WAVE_POINTS entries, shared by all channels
+    const int16_t* tremwave;
+    // The row being played as it started (Bxx, Dxy and E6y leave these alone),
+    // how many rows have started since pt_initsong (held boundaries do not
+    // count) and how many times an order position was entered: what a host
+    // needs to list the rows played and to see the song come round again.
+    int playing_order;
+    int playing_row;
+    unsigned rows_started;
+    unsigned positions_started;
+};
+
+struct pt_channel {
+    int sample;      // last sample named, 0 before any
+    int volume;      // 0..64 (Cxx can store more)
+    int pan;         // 0..255
+    int finetune;    // period_table row for this channel's lookups
+    int note;        // note index of the last triggered note
+    int period;      // Amiga period without vibrato or arpeggio
+    int target;      // tone-portamento target period
+    int portaspeed;
+    int glissando;   // non-zero: tone portamento plays whole semitones
+    int vibdepth, vibspeed, vibpos;     // vibpos 0..63
+    int tremdepth, tremspeed, trempos;  // tremdepth = twice the command's digit
+    int loopstart, loopcount;           // pattern loop
+    int rowdelay;    // pattern-delay rows still to hold
+};
+
+extern pt_songstate song_state;
+extern pt_channel song_channels[MAX_CHANNELS];
+
+// Vibrato and tremolo waveforms by E4y/E7y number: sine, ramp down, square, random.
+extern const int16_t wave_sine[WAVE_POINTS];
+extern int16_t wave_rampdown[WAVE_POINTS];  // filled by pt_initsong
+extern const int16_t wave_square[WAVE_POINTS];
+extern int16_t wave_random[WAVE_POINTS];    // drawn by pt_initsong from shared_rand()
+
+// Per channel, the pan byte a sample number gives (x 16); E8y rewrites it.
+// Initially 7, 9, 9, 7 repeated; it lives for the whole run.
+extern uint8_t default_pan[MAX_CHANNELS];
 
 // Resets the song state for a freshly loaded song.
 void pt_initsong();

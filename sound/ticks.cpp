@@ -26,16 +26,20 @@ struct age_word {
 };
 age_word sample_ages[MAX_SAMPLES];
 
-// Converted pattern cell: sample number, note index, command, parameter.
-constexpr int CELL_BYTES = 4;
-constexpr int CELL_SAMPLE = 0;
-constexpr int CELL_NOTE = 1;
-constexpr int CELL_COMMAND = 2;
-constexpr int CELL_PARAMETER = 3;
+// A converted pattern cell: sample number, note index, command, parameter.
+namespace converted_cell {
+constexpr int BYTES = 4;
+constexpr int SAMPLE = 0;
+constexpr int NOTE = 1;
+constexpr int COMMAND = 2;
+constexpr int PARAMETER = 3;
+}  // namespace converted_cell
 constexpr int COMMAND_TONE_PORTAMENTO = 3;
 constexpr int COMMAND_PORTAMENTO_VOLUME_SLIDE = 5;
-// A note that only sets a portamento target does not strike the sample; nor,
-// by the same test, does the lowest note (index 0) — cells without a note count.
+// A note that only sets a portamento target does not strike the sample. The
+// other exclusion is note index 0, the lowest note, not "no note": cells
+// without a note (index 84) do count as naming their sample (yes, on purpose:
+// the ages say when a sample was last named on a row's first tick).
 constexpr int NOTE_NOT_STRIKING = 0;
 
 int rate_of_mode(int mode) { return mode == OUTPUT_U8_22050 ? OUTPUT_RATE_LOW : OUTPUT_RATE_HIGH; }
@@ -52,8 +56,11 @@ bool pair_matches(int low, int high, int value) { return high < 0 || (low <= val
 int pt_startclock(int rate, uint32_t (*clock)()) {
     if (rate <= 0) return 0;
     const int samples = rate_of_mode(output_mode) / rate;
-    if (output_mode == OUTPUT_SILENT ? rate > int(MS_PER_SECOND) : samples < 1 || samples > AUDIO_BUFFER_SAMPLES)
-        return 0;
+    if (output_mode == OUTPUT_SILENT) {
+        if (rate > int(MS_PER_SECOND)) return 0;  // the timer period would be 0 ms
+    } else if (samples < 1 || samples > AUDIO_BUFFER_SAMPLES) {
+        return 0;  // a tick must be at least one sample and fit in one buffer
+    }
     pt_ticks.clock = clock;
     pt_ticks.tick_start = clock ? clock() : 0;
     pt_ticks.tick_rate = rate;
@@ -132,10 +139,10 @@ void pt_updateagesat(const pt_moment& moment) {
     if (moment.tick == 0 && moment.rowptr) {
         const int channels = std::clamp(moment.channels, 0, MOMENT_CHANNELS);
         for (int i = 0; i < channels; ++i) {
-            const uint8_t* cell = moment.rowptr + CELL_BYTES * i;
-            const int command = cell[CELL_COMMAND];
-            const int sample = cell[CELL_SAMPLE];
-            if (cell[CELL_NOTE] == NOTE_NOT_STRIKING || command == COMMAND_TONE_PORTAMENTO ||
+            const uint8_t* cell = moment.rowptr + converted_cell::BYTES * i;
+            const int command = cell[converted_cell::COMMAND];
+            const int sample = cell[converted_cell::SAMPLE];
+            if (cell[converted_cell::NOTE] == NOTE_NOT_STRIKING || command == COMMAND_TONE_PORTAMENTO ||
                 command == COMMAND_PORTAMENTO_VOLUME_SLIDE || sample >= MAX_SAMPLES)
                 continue;
             sample_ages[sample].value.store(-1, std::memory_order_relaxed);
@@ -152,11 +159,11 @@ int pt_matchmoment(const pt_event& e, const pt_moment& m) {
     const unsigned remainder = unsigned(m.row) % unsigned(e.row_modulus);
     const int channels = std::clamp(m.channels, 0, MOMENT_CHANNELS);
     for (int i = 0; i < channels; ++i) {
-        const uint8_t* cell = m.rowptr + CELL_BYTES * i;
+        const uint8_t* cell = m.rowptr + converted_cell::BYTES * i;
         if (pair_matches(e.channel_low, e.channel_high, i) &&
             pair_matches(e.sample_low, e.sample_high, m.channel_sample[i]) &&
-            pair_matches(e.command_low, e.command_high, cell[CELL_COMMAND]) &&
-            pair_matches(e.parameter_low, e.parameter_high, cell[CELL_PARAMETER]) &&
+            pair_matches(e.command_low, e.command_high, cell[converted_cell::COMMAND]) &&
+            pair_matches(e.parameter_low, e.parameter_high, cell[converted_cell::PARAMETER]) &&
             pair_matches(e.order_low, e.order_high, m.orderpos) &&
             pair_matches(e.row_remainder_low, e.row_remainder_high, int(remainder)) &&
             pair_matches(e.tick_low, e.tick_high, m.tick))

@@ -106,6 +106,13 @@ TEST_F(Mixer, ATicksDecisionsTakeEffectAtTheNextMixAndASampleChangeKeepsThePosit
     pt_definesample(2, second.data(), 100, 0, 0, 0);
     pt_setsample(2);
     EXPECT_EQ(bytes_played(mix16(2)), (std::vector<int>{-63, -64}));
+
+    // A shorter sample under a voice already past its end: the voice stops at
+    // once rather than reading beyond the sample.
+    std::vector<int8_t> short_one{7, 8, 9};
+    pt_definesample(3, short_one.data(), 3, 0, 0, 0);
+    pt_setsample(3);
+    EXPECT_EQ(bytes_played(mix16(2)), (std::vector<int>{7, 7}));  // its first byte, as a stopped voice
 }
 
 TEST_F(Mixer, LoopsWrapAndOneShotsStopAtTheExactBytes) {

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "assets/catalogue.h"
 #include "core/software_volume.h"
+#include "sound/loader.h"
 #include "sound/mixer.h"
 #include "sound/pt_driver.h"
 #include "sound/replayer.h"
@@ -186,6 +188,36 @@ TEST_F(TickSource, CallbackWithVoicesAndTicksAllocatesNothing) {
     const long before = allocations.load();
     for (int i = 0; i < 4; ++i) pt_audiocallback(nullptr, buffer.data(), 4096);
     EXPECT_EQ(allocations.load(), before);
+}
+
+// The built-in song through the real callback path: a row every 6 ticks, 64
+// rows an order position, no jumps.
+TEST_F(TickSource, BuiltInSongPositionMovesWithTheCallbacksTicks) {
+    pt_ticks.tick = pt_tick;
+    ASSERT_EQ(pt_offlinedriver(44100), 1);
+    std::vector<uint8_t> module(asset_module, asset_module_end);  // the loader converts its copy in place
+    ASSERT_EQ(pt_loadmod(module.data()), 1);
+    EXPECT_EQ(pt_songpos(), -37);
+    ASSERT_EQ(pt_startoffline(54), 1);
+    std::vector<uint8_t> one_tick(816 * 2);
+    pt_audiocallback(nullptr, one_tick.data(), 0);  // no samples: just the first tick
+    EXPECT_EQ(pt_songpos(), 0);
+    // From here each callback mixes one tick's samples and runs the next tick.
+    int ticks = 1;
+    auto run_to_tick = [&](int last) {
+        for (; ticks < last; ++ticks) pt_audiocallback(nullptr, one_tick.data(), int(one_tick.size()));
+    };
+    run_to_tick(6);
+    EXPECT_EQ(pt_songpos(), 0);
+    run_to_tick(7);
+    EXPECT_EQ(pt_songpos(), 1);
+    run_to_tick(6 * 64);
+    EXPECT_EQ(pt_songpos(), 63);
+    run_to_tick(6 * 64 + 1);
+    EXPECT_EQ(pt_songpos(), 100);
+    run_to_tick(6 * 64 * 31 + 1);
+    EXPECT_EQ(pt_songpos(), 3100);
+    pt_initvoices(44100);  // the voices pointed into the copy
 }
 
 TEST(SongPosition, ReadsMinus37BeforeAnythingIsPublished) {

@@ -1,14 +1,12 @@
 #!/bin/sh
 # The real program under SDL's dummy drivers: runs, takes a quit request
-# (SDL turns SIGTERM into a window-close, which counts as the quit button) and
-# ends with status 0 after failing to find the console's menu program.
-# Not SIGINT: a background job of a non-interactive shell starts with SIGINT
-# ignored, so SDL never sees it and the program would run until the song ends.
+# (Ctrl-C becomes a window-close, which counts as the quit button) and ends
+# with status 0 after failing to find the console's menu program.
 BUILD=$1
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" </dev/null >/dev/null &
 pid=$!
 sleep 3
-kill -TERM $pid
+kill -INT $pid
 wait $pid
 status=$?
 if [ $status -ne 0 ]; then
@@ -16,3 +14,14 @@ if [ $status -ne 0 ]; then
     exit 1
 fi
 echo "ombrolux ended with status 0 after a quit request"
+
+
+# Without any usable display the program says so in one line and exits with 1.
+SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" </dev/null >/dev/null 2>"$BUILD/no-display.err"
+status=$?
+lines=$(wc -l <"$BUILD/no-display.err")
+if [ $status -ne 1 ] || [ "$lines" -ne 1 ] || ! grep -q '^ombrolux: ' "$BUILD/no-display.err"; then
+    echo "without a display: status $status, $lines lines: $(cat "$BUILD/no-display.err")"
+    exit 1
+fi
+echo "without a display: $(cat "$BUILD/no-display.err")"

@@ -1,0 +1,150 @@
+// Row timing against two independent players: `ombrolux-modplay --rows` on
+// real modules, compared with the row starts libopenmpt 0.6.9 and libxmp 4.5.0
+// give for them (PEER-ROWS.tsv in the corpus). Every divergence is listed
+// below with the rule of ours that explains it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct row_line {
+    long long sample;
+    int order, row, speed;
+    bool operator==(const row_line&) const = default;
+};
+
+const std::string corpus = std::string(OMBROLUX_CORPUS_DIR) + "/mods/";
+const std::string modplay = std::string(OMBROLUX_BINARY_DIR) + "/tools/modplay/ombrolux-modplay";
+
+// (file, peer) -> the peer's rows in event order.
+std::map<std::pair<std::string, std::string>, std::vector<row_line>> read_peer_rows() {
+    std::map<std::pair<std::string, std::string>, std::vector<row_line>> out;
+    std::ifstream in(corpus + "PEER-ROWS.tsv");
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string file, peer;
+        long long event, sample;
+        int order, row, speed, tempo;
+        std::getline(f, file, '\t');
+        std::getline(f, peer, '\t');
+        f >> event >> sample >> order >> row >> speed >> tempo;
+        out[{file, peer}].push_back({sample, order, row, speed});
+    }
+    return out;
+}
+
+std::vector<row_line> our_rows(const std::string& file, int* status) {
+    const std::string command = "'" + modplay + "' --rows '" + corpus + file + "' 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    std::vector<row_line> out;
+    if (!p) return out;
+    row_line r;
+    while (std::fscanf(p, "%lld\t%d\t%d\t%d\n", &r.sample, &r.order, &r.row, &r.speed) == 4) out.push_back(r);
+    *status = pclose(p);
+    return out;
+}
+
+// Index of the first row where the two lists differ (a list ending counts);
+// -1 when they are identical. With `timing` false only order and row count.
+int first_divergence(const std::vector<row_line>& ours, const std::vector<row_line>& theirs, bool timing) {
+    const size_t n = std::min(ours.size(), theirs.size());
+    for (size_t k = 0; k < n; ++k) {
+        const bool same_row = ours[k].order == theirs[k].order && ours[k].row == theirs[k].row;
+        if (!same_row || (timing && !(ours[k] == theirs[k]))) return int(k);
+    }
+    return ours.size() == theirs.size() ? -1 : int(n);
+}
+
+constexpr int IDENTICAL = -1;
+
+struct expectation {
+    const char* file;
+    const char* peer;
+    int divergence;      // first row that differs in any column, or IDENTICAL
+    int order_row_divergence;  // the same, comparing only order and row
+    const char* reason;  // the rule of ours that explains a divergence
+};
+
+const char* const BOTH = "libxmp-4.5.0=libopenmpt-0.6.9";
+const char* const OPENMPT = "libopenmpt-0.6.9";
+const char* const XMP = "libxmp-4.5.0";
+
+const expectation expected[] = {
+    {"bt_Monday.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"bt_Tinytune.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"bt_demomusic.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"bt_fine_slide.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"bt_glissando.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"bt_lotus10.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"bt_sample-delay-E13.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"bt_slide_to_note.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"bt_vibrato.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"ompt_AmigaLimitsFinetune.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"ompt_ArpWraparound.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"ompt_InstrDelay.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"ompt_PTInstrSwap.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"ompt_PTInstrVolume.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"ompt_PTRetrigger.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"ompt_PTStoppedSwap.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"ompt_PTSwapEmpty.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"ompt_PTSwapNoLoop.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"ompt_PatLoop-Break.mod", XMP, 11, 11,
+     "song end: position 1 entered at row 0 again; libxmp lists that row, then stops"},
+    {"ompt_PatLoop-Break.mod", OPENMPT, 11, 11, "song end: position 1 entered at row 0 again; libopenmpt plays on"},
+    {"ompt_PatternDelaysRetrig.mod", BOTH, 1, IDENTICAL,
+     "pattern delay per channel: EEF and EE4 on one row hold it 16 row lengths, the peers 5"},
+    {"ompt_PatternJump.mod", BOTH, 1, 1, "Bxx keeps the break row of a Dxy to its left: D08+B01 plays 1/8, the peers 1/0"},
+    {"ompt_PortaSmpChange.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"ompt_VibratoReset.mod", XMP, 1, IDENTICAL, "tempo commands (F20-FF) ignored: a tick stays 882 samples"},
+    {"ompt_VibratoReset.mod", OPENMPT, 1, IDENTICAL, "tempo commands (F20-FF) ignored: a tick stays 882 samples"},
+    {"ompt_finetune.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"ompt_ptoffset.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"omptsrc_test.mod", XMP, IDENTICAL, IDENTICAL, ""},
+    {"omptsrc_test.mod", OPENMPT, 1, 1, "song end: B00 on row 0 enters position 0 at row 0 again (as libxmp)"},
+    {"xmp_Gidion_Graveland.mod", BOTH, 0, 0,
+     "FLT8 read as plain 8-channel patterns: orders up to 20 need more than the file: refused"},
+    {"xmp_TDZ3.mod", OPENMPT, 0, 0, "TDZ3 is not in the signature table: refused"},
+    {"xmp_blue_damage.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"xmp_bonus.ft.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"xmp_crystals.mod", BOTH, 1, 224, "tempo ignored (F50 on row 0); read as the 4 channels its signature names"},
+    {"xmp_f_load_mod_shift_base_finetune.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"xmp_f_play_mod_bad_invloop.mod", OPENMPT, IDENTICAL, IDENTICAL, ""},
+    {"xmp_listen.mod", BOTH, 1727, 1778, "tempo ignored (F2F at 26/62); then F00 halts the song at 27/49, 14 rows early"},
+    {"xmp_mod.LexstacyTheme.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"xmp_ode2ptk.mod", BOTH, 147, IDENTICAL, "tempo ignored (its F20-FF commands)"},
+    {"xmp_ponylips.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"xmp_zob-the-zob.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+};
+
+TEST(ModplayPeers, RowStartsMatchOrDivergeForAKnownReason) {
+    if (!std::ifstream(corpus + "PEER-ROWS.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
+    if (!std::ifstream(modplay)) GTEST_SKIP() << "ombrolux-modplay not built";
+    const auto peers = read_peer_rows();
+    std::printf("%-40s %-10s %6s %6s %6s %6s  %s\n", "module", "peer", "theirs", "ours", "first", "order", "reason");
+    for (const expectation& e : expected) {
+        const auto found = peers.find({e.file, e.peer});
+        ASSERT_NE(found, peers.end()) << e.file << " " << e.peer;
+        int status = -1;
+        const std::vector<row_line> ours = our_rows(e.file, &status);
+        const int at = first_divergence(ours, found->second, true);
+        const int order_row_at = first_divergence(ours, found->second, false);
+        std::printf("%-40s %-10s %6zu %6zu %6s %6s  %s\n", e.file,
+                    e.peer == BOTH ? "both" : e.peer == OPENMPT ? "libopenmpt" : "libxmp", found->second.size(),
+                    ours.size(), at == IDENTICAL ? "-" : std::to_string(at).c_str(),
+                    order_row_at == IDENTICAL ? "-" : std::to_string(order_row_at).c_str(), e.reason);
+        EXPECT_EQ(at, e.divergence) << e.file << " against " << e.peer;
+        EXPECT_EQ(order_row_at, e.order_row_divergence) << e.file << " against " << e.peer;
+    }
+    // Every module and peer of the table is accounted for.
+    EXPECT_EQ(peers.size(), std::size(expected));
+}
+
+}  // namespace
