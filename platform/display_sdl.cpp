@@ -131,13 +131,16 @@ void present_frame(const uint8_t* source) {
     if (SDL_LockSurface(screen) < 0) return;  // nothing to draw on this frame
     copy_frame_to_surface(static_cast<uint8_t*>(screen->pixels), screen->pitch, source);
     SDL_UnlockSurface(screen);
-    // One palette hand-over per frame, after the copy: sdl12-compat presents at
-    // once on SDL_SetColors, and only shows physical-palette changes.
+    // One palette hand-over per frame, after the copy: sdl12-compat only shows
+    // physical-palette changes, and SDL_SetColors redraws and presents the
+    // whole screen in both SDL 1.2 implementations, so a frame whose palette
+    // changed is already on screen and a flip would only present it twice.
     if (take_palette_change()) {
         SDL_Color colours[PALETTE_ENTRIES];
         for (int i = 0; i < PALETTE_ENTRIES; ++i)
             colours[i] = {display_palette[3 * i], display_palette[3 * i + 1], display_palette[3 * i + 2], 0};
         SDL_SetColors(screen, colours, 0, PALETTE_ENTRIES);
+        return;
     }
     SDL_Flip(screen);
 }
