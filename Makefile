@@ -39,7 +39,7 @@ bench: build
 
 # Each fuzz target for FUZZ_TIME seconds (clang, libFuzzer, ASan+UBSan, in
 # build-fuzz/); `make test` only replays the committed corpora.
-fuzz:
+fuzz: deps
 	@sh fuzz/run.sh $(FUZZ_TIME) build-fuzz
 
 clean:

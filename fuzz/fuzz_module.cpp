@@ -9,6 +9,7 @@
 
 #include "sound/loader.h"
 #include "sound/pt_driver.h"
+#include "sound/replayer.h"
 #include "sound/ticks.h"
 
 namespace {
@@ -20,6 +21,19 @@ constexpr int TICK_RATE = OUTPUT_RATE_HIGH / SAMPLES_PER_TICK;
 constexpr int SAMPLES = TICKS * SAMPLES_PER_TICK;
 // Callback calls of the platform's buffer size, the last one shorter.
 constexpr int CALL_SAMPLES = AUDIO_BUFFER_SAMPLES;
+
+// What the loader promises of a song it accepted from `size` bytes: its
+// patterns and samples lie inside them and every loop inside its sample.
+void check_song(const pt_song& song, size_t size) {
+    if (song.channels < 1 || song.channels > MAX_CHANNELS) std::abort();
+    uint64_t end = MODULE_HEADER_BYTES + uint64_t(song.maxpattern + 1) * song.channels * ROWS_PER_PATTERN * CELL_BYTES;
+    for (int s = 1; s <= LAST_SAMPLE; ++s) {
+        const pt_sampleinfo& info = song.samples[s];
+        if (uint64_t(info.loopstart) + info.looplength > info.length && info.looplength != 0) std::abort();
+        end += info.length;
+    }
+    if (end > size) std::abort();
+}
 
 }  // namespace
 
@@ -34,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!load_error || !*load_error) std::abort();  // a refusal always says why
         return 0;
     }
+    check_song(loaded_song, size);
     if (!pt_startoffline(TICK_RATE)) std::abort();
     static int16_t out[CALL_SAMPLES];
     for (int done = 0; done < SAMPLES; done += CALL_SAMPLES) {
