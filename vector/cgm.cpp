@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/read_file.h"
+
 cgm_point cgm_points[CGM_MAX_POINTS];
 int32_t cgm_colour_map[CGM_COLOUR_INDICES];
 
@@ -337,25 +339,7 @@ vector_object* vobj_from_cgm_bytes(const uint8_t* data, size_t size, const char*
 vector_object* vobj_from_cgm(const char* path, const char** error) {
     const char* unused = nullptr;
     if (!error) error = &unused;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        *error = "cannot open the file";
-        return nullptr;
-    }
     std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t got = 0;
-    while (bytes.size() <= MAX_FILE_BYTES && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        *error = "cannot read the file";
-        return nullptr;
-    }
-    if (bytes.size() > MAX_FILE_BYTES) {
-        *error = "file too large";
-        return nullptr;
-    }
+    if (!read_whole_file(path, MAX_FILE_BYTES, bytes, error)) return nullptr;
     return vobj_from_cgm_bytes(bytes.data(), bytes.size(), error);
 }

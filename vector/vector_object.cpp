@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/read_file.h"
+
 namespace {
 
 // Deques keep element addresses stable as they grow.
@@ -149,27 +151,7 @@ vector_object* vobj_from_bytes(const uint8_t* data, size_t size, const char** er
 vector_object* vobj_from_file(const char* path, const char** error) {
     const char* unused = nullptr;
     if (!error) error = &unused;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        *error = "cannot open the file";
-        return nullptr;
-    }
     std::vector<uint8_t> bytes;
-    uint8_t chunk[4096];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (bytes.size() > MAX_FILE_BYTES) break;
-    }
-    const bool read_error = std::ferror(f) != 0;
-    std::fclose(f);
-    if (read_error) {
-        *error = "cannot read the file";
-        return nullptr;
-    }
-    if (bytes.size() > MAX_FILE_BYTES) {
-        *error = "file too large for a packed object";
-        return nullptr;
-    }
+    if (!read_whole_file(path, MAX_FILE_BYTES, bytes, error)) return nullptr;
     return vobj_from_bytes(bytes.data(), bytes.size(), error);
 }

@@ -17,11 +17,11 @@
 #include "core/present.h"
 #include "core/screen.h"
 #include "platform/png_image.h"
+#include "platform/wav_writer.h"
 #include "runner/offline_demo.h"
 #include "sound/loader.h"
 #include "sound/pt_driver.h"
 #include "tools/capture/video_pipe.h"
-#include "tools/capture/wav_file.h"
 
 namespace {
 
@@ -67,6 +67,22 @@ void usage(FILE* out) {
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
     std::exit(1);
+}
+
+// The sound as a mono 16-bit WAV file, complete or not at all.
+bool save_wav(const std::string& path, const std::vector<int16_t>& samples, std::string* error) {
+    wav_writer w;
+    if (!wav_open(w, path, OFFLINE_RATE, int(sizeof(int16_t)), *error)) return false;
+    std::vector<uint8_t> bytes(samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        bytes[2 * i] = uint8_t(samples[i]);
+        bytes[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
+    }
+    if (!wav_write(w, bytes.data(), samples.size(), *error) || !wav_finish(w, *error)) {
+        wav_abandon(w);
+        return false;
+    }
+    return true;
 }
 
 int parse_int(const std::string& option, const char* text, int low, int high) {
@@ -250,11 +266,11 @@ int main(int argc, char** argv) {
         if (ok) std::filesystem::rename(log_temp, opt.log, ec);
         if (!ok || ec) fail(opt.log + ": cannot write the file");
     }
-    if (!opt.wav.empty() && !write_wav(opt.wav, demo.audio, OFFLINE_RATE, &error)) fail(opt.wav + ": " + error);
+    if (!opt.wav.empty() && !save_wav(opt.wav, demo.audio, &error)) fail(opt.wav + ": " + error);
     if (!opt.video.empty()) {
         const std::string wav_temp = opt.video + ".sound.part.wav";
         partial.paths.push_back(wav_temp);
-        if (!write_wav(wav_temp, demo.audio, OFFLINE_RATE, &error)) fail(wav_temp + ": " + error);
+        if (!save_wav(wav_temp, demo.audio, &error)) fail(wav_temp + ": " + error);
         partial.video = nullptr;
         if (!video_finish(video, opt.video, wav_temp, &error)) fail(opt.video + ": " + error);
     }

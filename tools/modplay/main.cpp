@@ -21,7 +21,7 @@
 #include "sound/replayer.h"
 #include "tools/modplay/live.h"
 #include "tools/modplay/render.h"
-#include "tools/modplay/wav_writer.h"
+#include "platform/wav_writer.h"
 
 namespace {
 

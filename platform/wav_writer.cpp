@@ -1,5 +1,5 @@
 // WAV output for ombrolux-modplay.
-#include "tools/modplay/wav_writer.h"
+#include "platform/wav_writer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
