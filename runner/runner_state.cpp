@@ -5,6 +5,7 @@
 #include "effects/blur.h"
 #include "effects/halftone.h"
 #include "runner/fades.h"
+#include "runner/mesh_scenes.h"
 #include "runner/scenes.h"
 #include "runner/texture_scenes.h"
 #include "vector/crawler.h"
@@ -16,6 +17,7 @@ runner_state runner;
 
 void reset_runner_state() {
     reset_palette_fades();
+    reset_letter_positions();
     reset_text_cues();
     runner.quit_requests = 0;
     runner.skull_start = SCENE_NOT_STARTED;

@@ -33,6 +33,7 @@ constexpr int MAX_RESTART = 126;        // larger restart bytes mean "from the t
 constexpr uint8_t FINETUNE_MASK = 0x0F;
 constexpr uint8_t HIGH_NIBBLE = 0xF0;
 constexpr uint8_t LOW_NIBBLE = 0x0F;
+constexpr int NIBBLE_BITS = 4;
 constexpr uint32_t NO_LOOP_BYTES = 2;   // a one-word loop is the tracker's "no loop"
 constexpr int WORD_BYTES = 2;
 
@@ -165,10 +166,10 @@ void pt_convertpattern(uint8_t* pattern) {
     const int cells = loaded_song.channels * ROWS_PER_PATTERN;
     for (uint8_t* cell = pattern; cell < pattern + cells * CELL_BYTES; cell += CELL_BYTES) {
         const int b0 = cell[0], b1 = cell[1], b2 = cell[2];
-        int sample = (b0 & HIGH_NIBBLE) | (b2 >> 4);
+        int sample = (b0 & HIGH_NIBBLE) | (b2 >> NIBBLE_BITS);
         // Sample numbers above 31 name no slot: the cell plays as if it named none.
         if (sample > LAST_SAMPLE) sample = 0;
-        const int period = (b0 & LOW_NIBBLE) << 8 | b1;
+        const int period = (b0 & LOW_NIBBLE) << 8 | b1;  // 12 bits: b0's low nibble on top
         int note = 0;
         while (note < NOTE_COUNT && period_table[0][note] > period) ++note;
         cell[CELL_SAMPLE] = uint8_t(sample);

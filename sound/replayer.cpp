@@ -46,7 +46,9 @@ constexpr int RAMP_STEP = 8;
 constexpr int RANDOM_SPAN = 511;         // random entries are -256..254
 constexpr int RANDOM_BOTTOM = 256;
 constexpr int ARPEGGIO_STEPS = 3;
-constexpr int VOLUME_SLIDE_UP_ABOVE = 15;  // Axy: a non-zero x slides up, else y slides down
+constexpr int VOLUME_SLIDE_UP_ABOVE = 15;
+constexpr int DIGIT_BITS = 4;                // a parameter is two 4-bit digits, x and y
+constexpr int DIGIT_MASK = (1 << DIGIT_BITS) - 1;  // Axy: a non-zero x slides up, else y slides down
 
 const int16_t* const waveforms[WAVEFORMS] = {wave_sine, wave_rampdown, wave_square, wave_random};
 
@@ -69,8 +71,8 @@ struct cell {
     int note;     // 0..83, NOTE_NONE = none
     int command;
     int param;
-    int x() const { return param >> 4; }
-    int y() const { return param & 0x0F; }
+    int x() const { return param >> DIGIT_BITS; }
+    int y() const { return param & DIGIT_MASK; }
     bool has_note() const { return note < NOTE_NONE; }
     bool is_extended(extended_command e) const { return command == CMD_EXTENDED && x() == e; }
 };

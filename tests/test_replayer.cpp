@@ -67,7 +67,7 @@ long last_of(const played_tick& t, driver_call::kind op) {
     return v;
 }
 
-struct cell_spec {
+struct cell_fields {
     int period, sample, command, param;
 };
 
@@ -76,7 +76,7 @@ constexpr int NONE = -1;
 TEST(Replayer, EffectsTickByTick) {
     struct effect_case {
         const char* what;
-        std::vector<cell_spec> rows;  // channel 0, rows 0.. in order
+        std::vector<cell_fields> rows;  // channel 0, rows 0.. in order
         driver_call::kind op;         // the operation watched on the last row
         long want[6];                 // its last value on ticks 0..5; NONE = not called
     };

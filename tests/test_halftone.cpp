@@ -1,0 +1,106 @@
+// The halftone dot screen: the dot table, the staggered grid, the averaging at
+// the picture's edges and the dot's core and ring.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "effects/halftone.h"
+
+namespace {
+
+constexpr int W = 320, H = 200;
+
+// The dot table as its formula gives it, rows i = 0..6.
+constexpr int32_t EXPECTED_DOTS[49] = {
+    -1,  -1,  291, 277, 291, -1,  -1,   //
+    -1,  262, 212, 192, 212, 262, -1,   //
+    291, 212, 142, 106, 142, 212, 291,  //
+    277, 192, 106, 21,  106, 192, 277,  //
+    291, 212, 142, 106, 142, 212, 291,  //
+    -1,  262, 212, 192, 212, 262, -1,   //
+    -1,  -1,  291, 277, 291, -1,  -1,
+};
+
+class Halftone : public ::testing::Test {
+protected:
+    void SetUp() override { halftone_init(W, H); }
+    std::vector<uint8_t> src = std::vector<uint8_t>(W * H, 0);
+    std::vector<uint8_t> dest = std::vector<uint8_t>(W * H, 0);
+    uint8_t& s(int x, int y) { return src[y * W + x]; }
+    uint8_t d(int x, int y) const { return dest[y * W + x]; }
+};
+
+TEST_F(Halftone, DotTableFollowsItsFormula) {
+    for (int k = 0; k < 49; ++k) EXPECT_EQ(dot_table[k], EXPECTED_DOTS[k]) << "cell " << k;
+}
+
+TEST_F(Halftone, BlackSourceOrZeroGainChangesNothing) {
+    for (int k = 0; k < W * H; ++k) dest[k] = uint8_t(k * 7);
+    const auto before = dest;
+    for (int step : {0, 255, 5000}) {
+        draw_halftone(dest.data(), src.data(), step);
+        EXPECT_EQ(dest, before) << "black source, step " << step;
+    }
+    std::fill(src.begin(), src.end(), 255);
+    draw_halftone(dest.data(), src.data(), 0);
+    EXPECT_EQ(dest, before) << "bright source, step 0";
+}
+
+TEST_F(Halftone, Level200DotHasItsCoreAndRing) {
+    // Grid point (x 102, y 100) alone sees the four pixels set to 200.
+    s(99, 97) = s(102, 97) = s(99, 100) = s(102, 100) = 200;
+    draw_halftone(dest.data(), src.data(), 255);
+    int drawn = 0;
+    for (int i = 0; i < 7; ++i)
+        for (int j = 0; j < 7; ++j) {
+            const int32_t t = EXPECTED_DOTS[7 * i + j];
+            // h = 200: core below 200, then + R[t - 200] on the ring.
+            const int expected = t < 0 ? 0 : t < 200 ? 255 : t == 212 ? 219 : t == 262 ? 69 : t == 277 ? 24 : 0;
+            EXPECT_EQ(d(102 + j - 3, 100 + i - 3), expected) << "cell " << i << "," << j;
+            drawn += expected != 0;
+        }
+    int total = 0;
+    for (uint8_t p : dest) total += p != 0;
+    EXPECT_EQ(total, drawn) << "nothing outside the one dot";
+}
+
+TEST_F(Halftone, EdgesAverageOnlyInsidePixelsAndClipTheStencil) {
+    // Row 0, column 6: the mean of (3, 0) and (6, 0) only, (100 + 200) / 2 = 150,
+    // so the cells at 106 are core, the cell at 192 gets R[42] = 129 and the
+    // one at 277 nothing (a mean over four pixels, 75, would draw no ring there).
+    s(3, 0) = 100;
+    s(6, 0) = 200;
+    // Column 0 of row 0: (0, 0) alone, 200: the cell at 192, (2, 0), is core and
+    // the one at 277, (3, 0), gets R[77] = 24.
+    s(0, 0) = 200;
+    // Right edge, x = 318 on row 100: full size, stencil columns 0..4 only.
+    s(315, 97) = s(318, 97) = s(315, 100) = s(318, 100) = 255;
+    draw_halftone(dest.data(), src.data(), 255);
+
+    EXPECT_EQ(d(6, 0), 255);
+    EXPECT_EQ(d(5, 0), 255);
+    EXPECT_EQ(d(7, 0), 255);
+    EXPECT_EQ(d(8, 0), 129);
+    EXPECT_EQ(d(9, 0), 0);
+    EXPECT_EQ(d(2, 0), 255);
+    EXPECT_EQ(d(3, 0), 24);
+    EXPECT_EQ(d(1, 1), 255);
+
+    EXPECT_EQ(d(318, 100), 255);
+    EXPECT_EQ(d(319, 100), 255);
+    EXPECT_EQ(d(316, 100), 255);
+    for (int y = 96; y <= 104; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(d(x, y), 0) << "no wrap into column " << x << " of row " << y;
+}
+
+TEST_F(Halftone, OverlappingRingsSaturate) {
+    std::fill(src.begin(), src.end(), 255);
+    std::fill(dest.begin(), dest.end(), 200);
+    draw_halftone(dest.data(), src.data(), 255);
+    // Every pixel gains from some dot; none wraps past 255 back to small values.
+    for (int k = 0; k < W * H; ++k) ASSERT_GE(dest[k], 200) << k;
+    EXPECT_EQ(d(102, 100), 255);
+    EXPECT_EQ(d(105, 105), 255);  // the centre of a staggered-row dot
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// The built-in module through our own loader, replayer and mixer, offline at
+// 44100 Hz and master volume 64, as the demo plays it: it never clips, and its
+// loudness follows the picture's arc.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "assets/catalogue.h"
+#include "core/software_volume.h"
+#include "sound/loader.h"
+#include "sound/mixer.h"
+#include "sound/pt_driver.h"
+#include "sound/replayer.h"
+#include "sound/ticks.h"
+
+namespace {
+
+constexpr int ORDERS = 32;
+constexpr int TICKS_PER_SECOND = 54;
+constexpr int BLOCK = 2048;
+
+TEST(BuiltinModuleMix, NeverClipsAndFollowsTheArc) {
+    std::vector<uint8_t> module(asset_module, asset_module_end);
+    set_software_volume(99, 99);  // unity
+    pt_ticks.tick = pt_tick;
+    ASSERT_EQ(pt_offlinedriver(OUTPUT_RATE_HIGH), 1);
+    ASSERT_EQ(pt_mixer.master_volume, CHOSEN_MASTER_VOLUME);
+    ASSERT_EQ(pt_loadmod(module.data()), 1);
+    ASSERT_EQ(pt_startoffline(TICKS_PER_SECOND), 1);
+
+    std::vector<double> energy(ORDERS, 0.0);
+    std::vector<long> count(ORDERS, 0);
+    int16_t block[BLOCK];
+    int peak = 0, last = 0;
+    long at_limit = 0;
+    for (;;) {
+        pt_audiocallback(nullptr, reinterpret_cast<uint8_t*>(block), sizeof block);
+        const int position = pt_songpos();
+        if (position < last) break;  // the song wrapped to its start
+        last = position;
+        const int order = position / SONGPOS_ORDER_SCALE;
+        ASSERT_LT(order, ORDERS);
+        for (int16_t s : block) {
+            peak = std::max(peak, std::abs(int(s)));
+            at_limit += s >= 32767 || s <= -32767;
+            energy[size_t(order)] += double(s) * s;
+            ++count[size_t(order)];
+        }
+    }
+    pt_initvoices(OUTPUT_RATE_HIGH);  // the voices pointed into the copy
+    EXPECT_EQ(last / SONGPOS_ORDER_SCALE, ORDERS - 1);
+    EXPECT_EQ(at_limit, 0) << "samples at full scale";
+    EXPECT_GT(peak, 16384) << "the mix uses its range";
+
+    std::vector<double> db(ORDERS);
+    for (int o = 0; o < ORDERS; ++o) db[size_t(o)] = 10 * std::log10(energy[size_t(o)] / double(count[size_t(o)]) + 1);
+    const auto loudest_of = [&](int from, int to) {
+        return *std::max_element(db.begin() + from, db.begin() + to + 1);
+    };
+    // A quiet opening that builds, the halftone climax on top, a sparse
+    // interlude, a fading outro.
+    EXPECT_LT(db[0] + 6, db[2]);
+    EXPECT_GT(db[20], loudest_of(0, 19));
+    EXPECT_GT(db[21], loudest_of(22, 29));
+    EXPECT_LT(db[11] + 2, std::min(db[10], db[13]));
+    EXPECT_LT(db[29], db[28]);
+}
+
+}  // namespace
