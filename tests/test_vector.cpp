@@ -197,6 +197,36 @@ TEST(Raster, LinesEqualEndsDiagonalsAndThickness) {
     EXPECT_EQ(count_set(b), 0);
 }
 
+// Every quarter-pixel step of a line, plotted with clipping: the plain form of
+// the line rule, to hold the drawer's skipping of off-buffer steps against.
+void reference_line(buffer& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t w, uint8_t colour) {
+    const bool x_major = std::abs(x1 - x0) > std::abs(y1 - y0);
+    if (!x_major) std::swap(x0, y0), std::swap(x1, y1);
+    if (x0 > x1) std::swap(x0, x1), std::swap(y0, y1);
+    const int32_t step = (y1 * 16384 - y0 * 16384) / (x1 - x0);
+    int32_t minor = y0 * 16384 + 8192;
+    for (int32_t major = x0; major <= x1; ++major, minor += step)
+        for (int32_t j = 0; j < w; ++j) {
+            const int32_t m = w == 1 ? minor >> 14 : (minor >> 14) - 2 * w + 4 * j;
+            raster_plot(b.data(), x_major ? major : m, x_major ? m : major, colour);
+        }
+}
+
+TEST(Raster, LinesFarOutsideTheBufferDrawWhatEveryStepWould) {
+    const int32_t lines[][5] = {
+        {-60000, -30000, 61000, 31000, 1}, {-5000, 420, 9000, 380, 3},  {640, -65535, 700, 65535, 4},
+        {1300, 100, -900, 700, 2},         {-3, -3, 1281, 801, 5},        {2000, 2000, 3000, 2500, 7},
+        {-2, 0, 400, 394, 1},  // its first two steps alone reach pixel (0, 0)
+    };
+    for (const auto& l : lines) {
+        buffer got = blank(), want = blank();
+        const int32_t coords[] = {l[0], l[1], l[2], l[3]};
+        raster_line(got.data(), coords, l[4], 3);
+        reference_line(want, l[0], l[1], l[2], l[3], l[4], 3);
+        EXPECT_EQ(got, want) << l[0] << "," << l[1] << " -> " << l[2] << "," << l[3];
+    }
+}
+
 TEST(Raster, PointTransform) {
     xform_params = {0, 12, -8, 4096, 0, 0, 4096};
     int32_t x = 0, y = 0;

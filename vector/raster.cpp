@@ -111,8 +111,13 @@ void raster_line(uint8_t* buffer, const int32_t* coords, int32_t width, int32_t 
         std::swap(y0, y1);
     }
     const int32_t step = (y1 * (1 << QPX_TO_FX16_SHIFT) - y0 * (1 << QPX_TO_FX16_SHIFT)) / (x1 - x0);
-    int32_t minor = y0 * (1 << QPX_TO_FX16_SHIFT) + LINE_CENTRE;
-    for (int32_t major = x0; major <= x1; ++major, minor += step) {
+    // Only the steps whose major coordinate lands on a pixel of the buffer can
+    // plot anything: skip the rest, advancing the minor axis by the same steps.
+    const int32_t extent = x_major ? PICTURE_WIDTH : PICTURE_HEIGHT;
+    const int32_t first = std::max(x0, -2), last = std::min(x1, 4 * extent - 3);
+    if (first > last) return;
+    int32_t minor = int32_t(int64_t(y0) * (1 << QPX_TO_FX16_SHIFT) + LINE_CENTRE + int64_t(first - x0) * step);
+    for (int32_t major = first; major <= last; ++major, minor += step) {
         const int32_t centre = minor >> QPX_TO_FX16_SHIFT;
         for (int32_t j = 0; j < width; ++j) {
             // Width 1 plots the centre; wider lines stack points a pixel apart.
