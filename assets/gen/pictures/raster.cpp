@@ -25,29 +25,24 @@ float canvas::sample(float x, float y) const {
     return mixf(top, bottom, ty);
 }
 
-void canvas::blend(int x, int y, float value, float amount) {
+float* canvas::pixel_or_null(int x, int y) {
     if (wrap_x)
         x = wrap_index(x, width);
     else if (x < 0 || x >= width)
-        return;
+        return nullptr;
     if (wrap_y)
         y = wrap_index(y, height);
     else if (y < 0 || y >= height)
-        return;
-    float& p = at(x, y);
-    p += (value - p) * amount;
+        return nullptr;
+    return &at(x, y);
+}
+
+void canvas::blend(int x, int y, float value, float amount) {
+    if (float* p = pixel_or_null(x, y)) *p += (value - *p) * amount;
 }
 
 void canvas::scale(int x, int y, float factor) {
-    if (wrap_x)
-        x = wrap_index(x, width);
-    else if (x < 0 || x >= width)
-        return;
-    if (wrap_y)
-        y = wrap_index(y, height);
-    else if (y < 0 || y >= height)
-        return;
-    at(x, y) *= factor;
+    if (float* p = pixel_or_null(x, y)) *p *= factor;
 }
 
 namespace {

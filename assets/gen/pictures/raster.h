@@ -27,6 +27,8 @@ struct canvas {
     void blend(int x, int y, float value, float amount);
     // Multiplies the pixel by `factor`, honouring wrap.
     void scale(int x, int y, float factor);
+    // The pixel at (x, y) after the canvas's wrapping, or nullptr when it lies outside.
+    float* pixel_or_null(int x, int y);
 };
 
 inline float clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
