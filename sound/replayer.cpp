@@ -357,6 +357,12 @@ void command_later(pt_channel& ch, const cell& c) {
     }
 }
 
+// The position played after `orderpos`: past the song's end, the restart.
+int order_after(const pt_song& song, int orderpos) {
+    const int next = orderpos + 1;
+    return next >= song.songlength ? song.restart : next;
+}
+
 // Moves the tick on; false when the tick is a held row boundary (pattern
 // delay), on which nothing else happens.
 bool advance() {
@@ -378,12 +384,14 @@ bool advance() {
     if (held) return false;
     if (s.row + 1 <= LAST_ROW) {
         ++s.row;
+        // A jump followed on its row by a loop leaves the row inside a
+        // pattern but the order where the jump put it, which may lie before
+        // or past the song: the jump's own target is played instead.
+        if (s.orderpos < 0 || s.orderpos >= song.songlength) s.orderpos = order_after(song, s.orderpos);
     } else {
-        int next = s.orderpos + 1;
-        if (next >= song.songlength) next = song.restart;
         s.row = s.breakrow;
         s.breakrow = 0;
-        s.orderpos = next;
+        s.orderpos = order_after(song, s.orderpos);
         ++s.positions_started;
     }
     s.playing_order = s.orderpos;

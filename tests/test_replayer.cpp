@@ -181,6 +181,11 @@ TEST(Replayer, JumpsBreaksAndLoops) {
         {"E63 without E60 loops from row 0", {0}, 0, {{0, 1, 0, 0xE, 0x63}}, 9 * 6, {0, 1, 0, 1, 0, 1, 0, 1, 2}},
         {"B40 past the end continues at the restart", {0, 1, 0, 1, 0, 1, 0}, 5, {{0, 1, 0, 0xB, 0x40}},
          3 * 6, {0, 1, 500}},
+        // A jump, then a loop to its right on the same row: the loop's row at the jump's target.
+        {"B00 with E61 after it", {0, 1}, 0, {{0, 2, 1, 0xE, 0x60}, {0, 4, 0, 0xB, 0x00}, {0, 4, 1, 0xE, 0x61}},
+         10 * 6, {0, 1, 2, 3, 4, 2, 3, 4, 0, 1}},
+        {"BFF with E61 after it", {0, 1}, 1, {{0, 2, 1, 0xE, 0x60}, {0, 4, 0, 0xB, 0xFF}, {0, 4, 1, 0xE, 0x61}},
+         9 * 6, {0, 1, 2, 3, 4, 102, 103, 104, 105}},
         {"the last position wraps to the restart", {0, 1}, 1, {{1, 0, 0, 0xD, 0x00}, {0, 0, 0, 0xD, 0}},
          4 * 6, {0, 100, 100, 100}},
     };
