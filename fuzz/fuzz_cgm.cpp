@@ -41,12 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fill(std::begin(cgm_colour_map), std::end(cgm_colour_map), 0);
     const char* error = nullptr;
     const vector_object* object = vobj_from_cgm_bytes(data, size, &error);
-    if (object) {
-        check_object(*object);
-        fuzz_draw(*object);
-    } else if (!error || !*error) {
-        std::abort();  // a refusal always says why
-    }
-    vobj_release_all();
+    fuzz_check_and_draw(object, error, check_object);
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "fuzz/fuzz_draw.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "core/fixed.h"
 #include "core/screen.h"
@@ -33,4 +34,14 @@ void fuzz_draw(const vector_object& object) {
         raster_clear(picture());
         vobj_draw(&object, picture(), xform_point);
     }
+}
+
+void fuzz_check_and_draw(const vector_object* object, const char* error, void (*check)(const vector_object&)) {
+    if (object) {
+        check(*object);
+        fuzz_draw(*object);
+    } else if (!error || !*error) {
+        std::abort();
+    }
+    vobj_release_all();
 }

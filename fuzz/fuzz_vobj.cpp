@@ -26,12 +26,6 @@ void check_object(const vector_object& object) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* error = nullptr;
     const vector_object* object = vobj_from_bytes(data, size, &error);
-    if (object) {
-        check_object(*object);
-        fuzz_draw(*object);
-    } else if (!error || !*error) {
-        std::abort();  // a refusal always says why
-    }
-    vobj_release_all();
+    fuzz_check_and_draw(object, error, check_object);
     return 0;
 }
