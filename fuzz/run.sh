@@ -31,7 +31,10 @@ for name in $targets; do
     [ -f "$SOURCE/$name.options" ] && options=$(grep -v '^#' "$SOURCE/$name.options")
     [ "$JOBS" -gt 1 ] && options="$options -jobs=$JOBS -workers=$JOBS"
     log="$BUILD/logs/$name.log"
-    before=$(ls "$BUILD/findings/$name" | wc -l)
+    # Findings are the files written during this run; a fixed one moved away
+    # meanwhile does not count against it.
+    marker="$BUILD/logs/$name.started"
+    : >"$marker"
     started=$(date +%s)
     # The first corpus folder receives new entries; the committed one is only read.
     # shellcheck disable=SC2086
@@ -43,14 +46,15 @@ for name in $targets; do
     [ "$JOBS" -gt 1 ] && logs=$(ls "$BUILD"/logs/fuzz-*.log)
     executions=$(cat $logs | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{s += $1} END {print s + 0}')
     edges=$(cat $logs | sed -n 's/.* cov: \([0-9]*\) .*/\1/p' | sort -n | tail -1)
-    findings=$(($(ls "$BUILD/findings/$name" | wc -l) - before))
+    new_findings=$(find "$BUILD/findings/$name" -type f -newer "$marker")
+    findings=$(printf '%s' "$new_findings" | grep -c . || true)
     took=$(($(date +%s) - started))
     [ "$JOBS" -gt 1 ] && { cat $logs >>"$log.jobs"; rm -f $logs; }
     printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$name" "$took" "$executions" "${edges:-0}" \
         "$findings" >>"$BUILD/history.tsv"
     echo "fuzz_$name: $executions executions in $took s, ${edges:-0} edges, $findings new findings"
     if [ "$findings" -ne 0 ]; then
-        ls "$BUILD/findings/$name" | sed 's/^/    /'
+        printf '%s\n' "$new_findings" | sed 's/^/    /'
         status=1
     fi
 done
