@@ -131,8 +131,6 @@ public:
     }
 };
 
-constexpr double DEG = det::PI / 180.0;
-
 }  // namespace
 
 map_pair render_cathedral_map(int pair) {
@@ -142,9 +140,9 @@ map_pair render_cathedral_map(int pair) {
     setup.light.occlusion_step = 0.06;
     setup.light.exposure = 0.9;
     if (pair == 1) {
-        setup.view = {{0, 2.7, 9.4}, {0, 2.65, 0}, 0.0, 36 * DEG};
+        setup.view = {{0, 2.7, 9.4}, {0, 2.65, 0}, 0.0, 36 * det::DEG};
         return render_map(cathedral_scene(), setup);
     }
-    setup.view = {{1.2, 0.2, 5.0}, {0, 2.8, 0}, 10 * DEG, 50 * DEG};
+    setup.view = {{1.2, 0.2, 5.0}, {0, 2.8, 0}, 10 * det::DEG, 50 * det::DEG};
     return render_map(cathedral_scene(), setup);
 }

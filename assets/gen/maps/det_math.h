@@ -8,6 +8,7 @@ namespace det {
 
 constexpr double PI = 3.14159265358979323846;
 constexpr double TWO_PI = 2.0 * PI;
+constexpr double DEG = PI / 180.0;  // one degree in radians
 // pi/2 split in two so that x - k*pi/2 keeps its low bits (Cody-Waite).
 constexpr double HALF_PI_HI = 1.57079632673412561417e+00;
 constexpr double HALF_PI_LO = 6.07710050650619224932e-11;

@@ -189,8 +189,6 @@ private:
     rotation torso_tilt_;
 };
 
-constexpr double DEG = det::PI / 180.0;
-
 }  // namespace
 
 map_pair render_gargoyle_map(int pair) {
@@ -200,9 +198,9 @@ map_pair render_gargoyle_map(int pair) {
     setup.light.occlusion_step = 0.05;
     setup.light.exposure = 0.7;
     if (pair == 1) {
-        setup.view = {{0.3, 0.75, 2.9}, {0, 0.6, 0}, 0.0, 42 * DEG};
+        setup.view = {{0.3, 0.75, 2.9}, {0, 0.6, 0}, 0.0, 42 * det::DEG};
         return render_map(gargoyle_scene({1.15, {0, 0.65, 0.05}, 512, 256, 110}), setup);
     }
-    setup.view = {{0.25, 1.07, 0.93}, {0, 1.02, 0.2}, 0.0, 42 * DEG};
+    setup.view = {{0.25, 1.07, 0.93}, {0, 1.02, 0.2}, 0.0, 42 * det::DEG};
     return render_map(gargoyle_scene({0.8, {0, 1.02, 0.2}, 512, 256, 300}), setup);
 }

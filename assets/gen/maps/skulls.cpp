@@ -106,8 +106,6 @@ private:
     skull_mapping mapping_;
 };
 
-constexpr double DEG = det::PI / 180.0;
-
 }  // namespace
 
 map_pair render_skull_map(int pair) {
@@ -118,17 +116,17 @@ map_pair render_skull_map(int pair) {
     if (pair == 1) {
         // A row of skulls: a profile on the left, one facing us, one half turned.
         std::vector<skull_instance> skulls = {
-            {{-1.35, -0.05, 0.0}, 80 * DEG, 0.05, 1.0, 0, 0},
-            {{0.0, 0.1, 0.3}, 8 * DEG, -0.1, 1.0, 64, 96},
-            {{1.38, -0.1, -0.1}, -40 * DEG, 0.1, 1.0, 160, 32},
+            {{-1.35, -0.05, 0.0}, 80 * det::DEG, 0.05, 1.0, 0, 0},
+            {{0.0, 0.1, 0.3}, 8 * det::DEG, -0.1, 1.0, 64, 96},
+            {{1.38, -0.1, -0.1}, -40 * det::DEG, 0.1, 1.0, 160, 32},
         };
-        setup.view = {{0, 0.1, 3.05}, {0, 0, 0}, 0.0, 40 * DEG};
+        setup.view = {{0, 0.1, 3.05}, {0, 0, 0}, 0.0, 40 * det::DEG};
         return render_map(skull_scene(std::move(skulls), {512, 256}), setup);
     }
     std::vector<skull_instance> skulls = {
-        {{-0.75, 0.0, 0.0}, 30 * DEG, 0.0, 1.0, 0, 0},
-        {{0.8, -0.05, -0.2}, -55 * DEG, 0.05, 1.0, 128, 128},
+        {{-0.75, 0.0, 0.0}, 30 * det::DEG, 0.0, 1.0, 0, 0},
+        {{0.8, -0.05, -0.2}, -55 * det::DEG, 0.05, 1.0, 128, 128},
     };
-    setup.view = {{0, 0.0, 2.2}, {0, 0, 0}, 0.0, 40 * DEG};
+    setup.view = {{0, 0.0, 2.2}, {0, 0, 0}, 0.0, 40 * det::DEG};
     return render_map(skull_scene(std::move(skulls), {512, 256}), setup);
 }
