@@ -10,6 +10,7 @@
 #include "effects/mesh.h"
 #include "runner/picture_layers.h"
 #include "runner/runner_state.h"
+#include "sound/loader.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ constexpr uint8_t LETTER_BAND_COLOUR = 240;
 constexpr float LETTER_Z = -13.0f;
 
 constexpr int HALFTONE_FROM = 2000;
-constexpr int ROWS_PER_PATTERN = 64;
 constexpr int ROWS_PER_STEP_JUMP = 16;
 constexpr int STEP_JUMP = 80;
 constexpr int MS_PER_STEP = 80;
