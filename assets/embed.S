@@ -1,5 +1,6 @@
-# The built-in data, linked in as bytes from the asset generator's output
-# (the build passes its folder to the assembler as an include path).
+/* The built-in data, linked in as bytes from the asset generator's output
+   (the build passes its folder to the assembler as an include path).
+   Comments are C-style: `#` and `@` start a comment only on some processors. */
 
 .macro ASSET name, section
     .section \section
@@ -9,7 +10,7 @@
 asset_\name:
     .incbin "\name\().bin"
 asset_\name\()_end:
-    .byte 0     # keeps the end label inside the section
+    .byte 0     /* keeps the end label inside the section */
 .endm
 
     ASSET title_picture, .rodata
@@ -56,4 +57,4 @@ asset_\name\()_end:
     ASSET legged_shape, .rodata
     ASSET module, .data
 
-    .section .note.GNU-stack,"",@progbits
+    .section .note.GNU-stack,"",%progbits
