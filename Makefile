@@ -1,24 +1,37 @@
 # The two commands a newcomer needs: `make run` and `make test`.
+# Ports (cross-built, tested under qemu-user): `make port PORT=armel`, `make ports`;
+# release packages: `make dist`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 FUZZ_TIME  ?= 60
 CMAKE_GEN   = -G Ninja
+PORTS       = armel armhf arm64 s390x
+VERSION     = $(shell sed -n "s/^project.Ombrolux VERSION \([0-9.]*\).*/\1/p" CMakeLists.txt)
 
-.PHONY: all deps build run test test-asan bench fuzz clean
+.PHONY: all deps deps-run configure build run test test-asan bench fuzz port ports dist clean
 
 all: build
 
 deps:
 	@sh scripts/install-deps.sh
 
-$(BUILD)/build.ninja:
+deps-run:
+	@sh scripts/install-deps.sh run
+
+# Configured again each time (quick): a build first made by `make run` gains
+# its tests once `make test` has installed GoogleTest.
+configure:
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-build: deps $(BUILD)/build.ninja
+build: deps
+	$(MAKE) --no-print-directory configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the demo and the capture tool (its fall-back without a display).
+run: deps-run
+	$(MAKE) --no-print-directory configure
+	cmake --build $(BUILD) -j $(JOBS) --target ombrolux ombrolux-capture
 	@sh scripts/run-demo.sh $(BUILD)
 
 # Every test, then the same tests once more under AddressSanitizer and
@@ -42,5 +55,23 @@ bench: build
 fuzz: deps
 	@sh fuzz/run.sh $(FUZZ_TIME) build-fuzz
 
+# One port (cross-built into build-$(PORT) with this build's generated assets):
+# its tests under qemu-user, and the whole demo's capture log and sound the same
+# bytes as the native build's.
+port:
+	@case " $(PORTS) " in *" $(PORT) "*) ;; *) echo "usage: make port PORT=<$(PORTS)>" >&2; exit 2 ;; esac
+	@sh scripts/install-deps.sh run
+	$(MAKE) --no-print-directory configure
+	cmake --build $(BUILD) -j $(JOBS) --target ombrolux-capture
+	sh scripts/port-check.sh $(PORT) $(BUILD) $(JOBS)
+
+ports:
+	@for p in $(PORTS); do $(MAKE) --no-print-directory port PORT=$$p || exit 1; done
+
+# dist/ombrolux-$(VERSION)-linux-<arch>.tar.gz for x86_64 and the ARM ports.
+dist: deps-run
+	$(MAKE) --no-print-directory configure
+	sh scripts/make-dist.sh $(VERSION) $(BUILD) $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz $(PORTS:%=build-%) dist

@@ -3,10 +3,13 @@
 #include "effects/mesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "assets/catalogue.h"
+#include "core/byte_order.h"
 #include "core/fixed.h"
 
 int32_t current_matrix[MATRIX_WORDS] = {
@@ -263,6 +266,30 @@ void draw_mesh(std::span<const int32_t> mesh, uint8_t* dest, const uint8_t* dept
         draw_triangle(projected[index[0]], projected[index[1]], projected[index[2]], dest, depth_colour_table);
 }
 
+// Meshes are stored as little-endian words, except the spiked ball, which
+// start-up turns to native order. A big-endian processor reads the others
+// through native copies, made once each in a fixed pool (nothing is allocated
+// while frames run); a mesh that does not fit gets no words and draws nothing.
 std::span<const int32_t> mesh_words(const uint8_t* begin, const uint8_t* end) {
-    return {reinterpret_cast<const int32_t*>(begin), size_t(end - begin) / sizeof(int32_t)};
+    const size_t count = size_t(end - begin) / sizeof(int32_t);
+    if constexpr (std::endian::native == std::endian::big) {
+        if (begin != asset_spiked_ball) {
+            constexpr size_t POOL_WORDS = 4096, POOL_MESHES = 8;
+            struct native_copy {
+                const uint8_t* begin;
+                size_t first, count;
+            };
+            static int32_t pool[POOL_WORDS];
+            static native_copy copies[POOL_MESHES];
+            static size_t copy_count = 0, used = 0;
+            for (size_t k = 0; k < copy_count; ++k)
+                if (copies[k].begin == begin && copies[k].count == count) return {pool + copies[k].first, count};
+            if (copy_count == POOL_MESHES || count > POOL_WORDS - used) return {};
+            for (size_t i = 0; i < count; ++i) pool[used + i] = int32_t(read_le32(begin + 4 * i));
+            copies[copy_count++] = {begin, used, count};
+            used += count;
+            return {pool + used - count, count};
+        }
+    }
+    return {reinterpret_cast<const int32_t*>(begin), count};
 }

@@ -1,5 +1,7 @@
 #include "runner/runner_state.h"
 
+#include <bit>
+
 #include "assets/catalogue.h"
 #include "core/byte_swap.h"
 #include "effects/blur.h"
@@ -34,8 +36,9 @@ void prepare_scene_tables() {
     crawler_init();
     build_division_table();
     prepare_texture_maps();
-    // The spiked ball is stored big-endian; turn it to native order once per process.
-    static bool ball_swapped = false;
+    // The spiked ball is stored big-endian; turn it to native order once per
+    // process (a big-endian processor reads it as it is).
+    static bool ball_swapped = std::endian::native == std::endian::big;
     if (!ball_swapped) {
         swap_bytes32(reinterpret_cast<uint32_t*>(asset_spiked_ball), int(SPIKED_BALL_WORDS));
         ball_swapped = true;

@@ -18,7 +18,12 @@ constexpr uint32_t MS_PER_SECOND = 1000;
 
 // Written at the end of every tick, read by the frame loop: one atomic word, no lock.
 std::atomic<int> published_position{SONGPOS_BEFORE_FIRST_TICK};
+#if defined(__ARM_ARCH) && __ARM_ARCH < 6
+// ARMv5 has no atomic instructions; GCC calls the Linux kernel's
+// compare-and-swap helper instead, which takes no lock either.
+#else
 static_assert(std::atomic<int>::is_always_lock_free);
+#endif
 
 // Each entry is written only by the tick thread and read whole by any thread.
 struct age_word {

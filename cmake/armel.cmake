@@ -1,0 +1,9 @@
+# Port: 32-bit ARM without a floating-point unit (ARMv5TE, soft float): the closest
+# Debian build to the handheld's processor.
+set(OMBROLUX_PORT armel)
+set(OMBROLUX_TRIPLE arm-linux-gnueabi)
+set(OMBROLUX_QEMU arm)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+include(${CMAKE_CURRENT_LIST_DIR}/port.cmake)
+# ARMv5 has no 64-bit atomic instructions: those operations come from libatomic.
+set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,--push-state,--as-needed -latomic -Wl,--pop-state")
