@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 VERSION=$1 HOST=$2 JOBS=${3:-2}
 PROGRAMS="runner/ombrolux tools/capture/ombrolux-capture tools/modplay/ombrolux-modplay tools/assets/ombrolux-assets tools/shape/ombrolux-shape"
 TARGETS=$(for p in $PROGRAMS; do printf '%s ' "${p##*/}"; done)
-DIST_PORTS="arm64 armhf armel"
+DIST_PORTS=${DIST_PORTS:-arm64 armhf armel}
 mkdir -p dist
 STAGE=$(mktemp -d)
 trap 'rm -rf "$STAGE"' EXIT
@@ -44,7 +44,7 @@ TRY=$STAGE/try
 mkdir -p "$TRY"
 tar -C "$TRY" -xzf "dist/ombrolux-$VERSION-linux-$port.tar.gz"
 DIR=$TRY/ombrolux-$VERSION-linux-$port
-for p in $PROGRAMS; do
+for p in ${PROGRAMS#* }; do  # the tools
     tool=${p##*/}
     version=$(scripts/port-run $port "$DIR/bin/$tool" --version) || { echo "$port package: $tool --version failed"; exit 1; }
     echo "$port package: $version"
@@ -56,8 +56,11 @@ try_demo() {
     pid=$!
     sleep 5
     kill -INT $pid
-    wait $pid || { echo "the demo from $2 ended with status $?"; exit 1; }
-    echo "the demo ran from its unpacked package: $*" | sed "s|$TRY/||g"
+    status=0
+    wait $pid || status=$?
+    what=$(echo "$*" | sed "s|$TRY/||g")
+    [ $status -eq 0 ] || { echo "$what: the demo ended with status $status"; exit 1; }
+    echo "$what: the demo ran from its unpacked package and ended on a quit request"
 }
 try_demo scripts/port-run $port "$DIR/bin/ombrolux"
 try_demo "$TRY/ombrolux-$VERSION-linux-x86_64/ombrolux"

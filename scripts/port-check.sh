@@ -2,7 +2,7 @@
 # Builds one port into build-PORT with the host build's generated assets, runs
 # its tests under qemu-user and checks that the whole demo captured at 10
 # frames a second gives the native build's log and sound byte for byte.
-#   scripts/port-check.sh PORT HOST_BUILD [JOBS]
+#   [PORT_LEAN=1] scripts/port-check.sh PORT HOST_BUILD [JOBS]
 # The host build must have built ombrolux-capture (and so the assets).
 set -e
 cd "$(dirname "$0")/.."
@@ -26,7 +26,12 @@ built=$(now)
 
 # GoogleTest's threadsafe death test starts its own program again, which the
 # kernel cannot run without qemu registered as its interpreter: left out here.
-ctest --test-dir "$OUT" --output-on-failure -j "$JOBS" -E '^SongPosition\.ReadsMinus37BeforeAnythingIsPublished$'
+LEAVE_OUT='^SongPosition\.ReadsMinus37BeforeAnythingIsPublished$'
+# PORT_LEAN=1 (CI) also leaves out the slowest runs under emulation: the whole
+# demo played twice (the capture comparison below plays it too) and the
+# longer command-line tests of the tools; the real program's run stays.
+[ "${PORT_LEAN:-0}" = 1 ] && LEAVE_OUT="$LEAVE_OUT|^WholeDemo\.|^program\.(assets_tool|modplay_cli)$"
+ctest --test-dir "$OUT" --output-on-failure -j "$JOBS" -E "$LEAVE_OUT"
 tested=$(now)
 
 CMP=$OUT/same-bytes
