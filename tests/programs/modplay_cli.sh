@@ -145,6 +145,16 @@ expect 1 1 "no sound device; use --wav to render to a file" -- "$T/tiny.mod"
 unset SDL_AUDIODRIVER
 "$TOOL" --wav "$T/d.wav" --builtin --seconds 1 2>"$T/err"
 [ "$(stat -c %s "$T/d.wav")" -eq $((44 + 2 * 44100)) ]; check "--builtin renders mono" $?
+CAPTURE="$BUILD/tools/capture/ombrolux-capture"
+if [ -x "$CAPTURE" ]; then
+    # --builtin is the demo's own sound, sample for sample: the capture's sound
+    # up to position 400 is the start of the built-in render.
+    "$CAPTURE" --fps 10 --until 400 --wav "$T/capture.wav" >/dev/null 2>&1
+    "$TOOL" --wav "$T/builtin.wav" --builtin --seconds 40 2>"$T/err"
+    sound=$(($(stat -c %s "$T/capture.wav") - 44))
+    [ "$sound" -gt 1000000 ] && cmp -s -i 44 -n "$sound" "$T/capture.wav" "$T/builtin.wav"
+    check "--builtin equals the capture's sound ($sound bytes compared)" $?
+fi
 
 if [ -d "$MODS" ]; then
     # The same song renders the same bytes every time, and its length is its last row's end.
