@@ -65,11 +65,10 @@ grep -q "^ombrolux-modplay [0-9]" "$T/out"; check "--version" $?
 expect 2 2 "no FILE given" --
 expect 2 2 "unknown or incomplete option" -- --frobnicate "$T/tiny.mod"
 expect 2 2 "not 44100 or 22050" -- --rate 12345 --rows "$T/tiny.mod"
-expect 2 2 "--ticks: 5 is outside 22-1000 at 44100 Hz" -- --ticks 5 --demo-timing --rows "$T/tiny.mod"
-expect 2 2 "--ticks: 0 is outside 22-1000 at 44100 Hz" -- --ticks 0 --demo-timing --rows "$T/tiny.mod"
-expect 2 2 "--ticks: 20 is outside 22-1000 at 44100 Hz" -- --ticks 20 --demo-timing --rows "$T/tiny.mod"
-expect 2 2 "--ticks: 5 is outside 11-1000 at 22050 Hz" -- --ticks 5 --rate 22050 --demo-timing --rows "$T/tiny.mod"
-expect 2 2 "--ticks: 54 needs --demo-timing" -- --ticks 54 --rows "$T/tiny.mod"
+expect 2 2 "--ticks: 5 is outside 22-1000 at 44100 Hz" -- --ticks 5 --rows "$T/tiny.mod"
+expect 2 2 "--ticks: 0 is outside 22-1000 at 44100 Hz" -- --ticks 0 --rows "$T/tiny.mod"
+expect 2 2 "--ticks: 20 is outside 22-1000 at 44100 Hz" -- --ticks 20 --rows "$T/tiny.mod"
+expect 2 2 "--ticks: 5 is outside 11-1000 at 22050 Hz" -- --ticks 5 --rate 22050 --rows "$T/tiny.mod"
 expect 2 2 "less than one sample at 44100 Hz" -- --seconds 0.00001 --wav "$T/a.wav" "$T/tiny.mod"
 expect 2 2 "outside -48 to 48" -- --gain 60 --rows "$T/tiny.mod"
 expect 2 2 "not a positive number" -- --seconds -3 --rows "$T/tiny.mod"
@@ -96,8 +95,8 @@ expect 0 0 "" -- --info "$T/tiny.mod"
 grep -q "^signature: *M.K." "$T/out" && grep -q "^title: *tests" "$T/out" && grep -q "^ *1 .* 4 " "$T/out" &&
     grep -q "^duration: *0:07.680$" "$T/out"
 check "--info shows signature, title, duration (64 rows x 6 x 882 samples) and the sample table" $?
-expect 0 0 "" -- --info --demo-timing --ticks 54 "$T/tiny.mod"
-grep -q "^duration: *0:07.105$" "$T/out"; check "--info duration with the demo's timing (64 x 6 x 816 samples)" $?
+expect 0 0 "" -- --info --ticks 54 "$T/tiny.mod"
+grep -q "^duration: *0:07.105$" "$T/out"; check "--info duration at a fixed 54 ticks per second (64 x 6 x 816 samples)" $?
 
 # Rows: a header, then one line per row; 64 rows at speed 6, 882 samples a tick at tempo 125.
 "$TOOL" --rows "$T/tiny.mod" >"$T/rows" 2>"$T/err"
@@ -117,7 +116,7 @@ check "16-bit stereo WAV header" $?
 "$TOOL" --wav "$T/b.wav" --mono --rate 22050 "$T/tiny.mod" 2>"$T/err"
 [ "$(stat -c %s "$T/b.wav")" -eq $((44 + 64 * 6 * 441)) ] && [ "$(od -An -tu2 -j34 -N2 "$T/b.wav" | tr -d ' ')" = 8 ]
 check "8-bit render at 22050" $?
-"$TOOL" --wav "$T/c.wav" --mono --seconds 2.5 --demo-timing --ticks 54 "$T/tiny.mod" 2>"$T/err"
+"$TOOL" --wav "$T/c.wav" --mono --seconds 2.5 --ticks 54 "$T/tiny.mod" 2>"$T/err"
 [ "$(stat -c %s "$T/c.wav")" -eq $((44 + 2 * 110250)) ]; check "--seconds cuts at the exact sample" $?
 
 # Panning: channel 0 (800) only on the left, channel 1 (8FF) only on the right;
@@ -166,6 +165,8 @@ if [ -d "$MODS" ]; then
     # A tempo command (F50 on row 0: tempo 80) sets the song's length, as the peers play it.
     "$TOOL" --info "$MODS/xmp_crystals.mod" >"$T/out" 2>"$T/err"
     grep -q "^duration: *1:44.990$" "$T/out"; check "--info duration follows the tempo: $(grep duration "$T/out")" $?
+    "$TOOL" --info --demo-timing "$MODS/xmp_crystals.mod" >"$T/out" 2>"$T/err"
+    grep -q "^duration: *1:07.200$" "$T/out"; check "--demo-timing ignores the tempo (672 rows x 5 x 882): $(grep duration "$T/out")" $?
 fi
 
 [ $failures -eq 0 ] && echo "all modplay checks passed"

@@ -75,9 +75,10 @@ void usage(FILE* to) {
                  "                  range are clipped, counted and reported\n"
                  "  --demo-timing   the demo's timing rules: a fixed tick rate, tempo commands\n"
                  "                  (F20-FFF) ignored, F00 halts the song (default with --builtin)\n"
-                 "  --ticks N       ticks per second with --demo-timing (default 50; 54 with\n"
-                 "                  --builtin); without it tempo commands set the tick length\n"
-                 "                  to 2.5 / tempo seconds, as trackers do, from tempo 125\n"
+                 "  --ticks N       a fixed tick rate, N per second (implies --demo-timing;\n"
+                 "                  default 50, 54 with --builtin). Otherwise tempo commands set\n"
+                 "                  the tick length to 2.5 / tempo seconds, as trackers do,\n"
+                 "                  starting from tempo 125\n"
                  "  --seconds S     play exactly S seconds, going round the song as often as it\n"
                  "                  takes (default: stop when the song ends)\n"
                  "  --rows          print one line per row played: sample, order, row, speed\n"
@@ -176,12 +177,10 @@ options parse(int argc, char** argv) {
     if (rate != DEFAULT_RATE && rate != LOW_RATE)
         usage_error("--rate: %s is not 44100 or 22050", std::to_string(rate).c_str());
     // The built-in module is rendered as the demo plays it.
-    o.play.tracker_timing = !(demo_timing || o.builtin);
+    // A fixed tick rate is the demo's timing.
+    o.play.tracker_timing = !(demo_timing || o.builtin || o.ticks_given);
     o.play.stereo = stereo == -1 ? !o.builtin : stereo == 1;
     o.play.gain_q16 = int32_t(std::lround(std::pow(10.0, gain_db / 20) * (1 << 16)));
-    if (o.ticks_given && o.play.tracker_timing)
-        usage_error("--ticks: %s needs --demo-timing (the module's tempo commands set the tick length)",
-                    std::to_string(o.play.ticks_per_second).c_str());
     if (!o.ticks_given) o.play.ticks_per_second = o.builtin ? DEMO_TICKS : DEFAULT_TICKS;
     // One tick must fit in a device buffer, and the silent timer counts whole milliseconds.
     const int fewest_ticks = rate / (MAX_TICK_SAMPLES + 1) + 1;
