@@ -310,9 +310,10 @@ void print_rows(render_engine& e) {
     e.pending_rows.clear();
 }
 
-void show_progress(const render_engine& e, const char* verb) {
-    std::fprintf(stderr, "\r%s: order %3d/%d  row %2d  %s ", verb, song_state.playing_order, loaded_song.songlength,
-                 song_state.playing_row, clock_text(e.samples_out, e.rate, false).c_str());
+void show_progress(const render_engine& e, uint64_t total) {
+    std::fprintf(stderr, "\rrendering: order %3d/%d  row %2d  %s / %s ", song_state.playing_order,
+                 loaded_song.songlength, song_state.playing_row, clock_text(e.samples_out, e.rate, false).c_str(),
+                 clock_text(total, e.rate, false).c_str());
 }
 
 void report_clipping(const render_engine& e, const std::string& name) {
@@ -324,7 +325,7 @@ void report_clipping(const render_engine& e, const std::string& name) {
 }
 
 // Renders the whole song: to the WAV file when one is named, else only for the rows.
-int render(const options& o, const std::string& name) {
+int render(const options& o, const std::string& name, uint64_t total) {
     render_engine e;
     e.sample_limit = uint64_t(std::llround(o.seconds * o.play.rate));
     e.stop_at_song_end = o.until_song_end;
@@ -349,7 +350,7 @@ int render(const options& o, const std::string& name) {
         }
         if (progress && int(e.samples_out / e.rate) != shown_second) {
             shown_second = int(e.samples_out / e.rate);
-            show_progress(e, "rendering");
+            show_progress(e, total);
         }
         if (n < size_t(RENDER_BLOCK)) break;
     }
@@ -378,8 +379,9 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, on_interrupt);
 
     const bool live = o.wav.empty() && !o.rows && !o.info;
+    const bool progress = live || (!o.wav.empty() && isatty(STDERR_FILENO));
     uint64_t total = 0;
-    if (o.info || live) total = song_frames(module, o, name);
+    if (o.info || progress) total = song_frames(module, o, name);
     load(module, o, name);
     if (loaded_song.shortened_samples > 0)
         std::fprintf(stderr, "%s: %s: warning: sample data cut short: %d sample%s %u bytes\n", TOOL,
@@ -389,7 +391,7 @@ int main(int argc, char** argv) {
         print_info(original.data(), name, form, total, o.play.rate);
         return 0;
     }
-    if (!live) return render(o, name);
+    if (!live) return render(o, name, total);
 
     char title[TITLE_BYTES + 1];
     pt_readtitle(original.data(), title);
