@@ -71,7 +71,8 @@ int play_live(const render_settings& settings, double seconds, bool until_song_e
     want.channels = Uint8(engine.channels);
     want.samples = DEVICE_BUFFER;
     want.callback = audio_callback;
-    // No obtained spec: SDL converts to whatever the device plays, as the demo's driver asks.
+    // Nothing to receive the obtained format: SDL converts to whatever the device
+    // plays, as the demo's own driver asks.
     if (SDL_OpenAudio(&want, nullptr) < 0) {
         std::fprintf(stderr, "ombrolux-modplay: no sound device; use --wav to render to a file (%s)\n", SDL_GetError());
         SDL_Quit();
