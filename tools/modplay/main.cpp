@@ -92,9 +92,14 @@ void usage(FILE* to) {
                  "  --help          show this help and exit\n"
                  "  --version       show the version and exit\n"
                  "\n"
+                 "Without --demo-timing, rows also run as trackers play them: F00 is ignored,\n"
+                 "Bxx clears the break row of a Dxy to its left, and the rightmost EEy of a row\n"
+                 "sets its delay. Reads the signatures M.K., M!K!, FLT4, FLT8, TDZn, nCHN, nnCH,\n"
+                 "and M.K. files whose size shows 8-channel patterns; 15-sample modules are\n"
+                 "refused. Without a sound device, render with --wav.\n"
                  "The song ends when it enters an order position at a row it has already\n"
-                 "played (a wrap or a jump back), when it halts (F00 with\n"
-                 "--demo-timing), or after an hour.\n"
+                 "played (a wrap or a jump back), when it halts (F00 with --demo-timing), or\n"
+                 "after an hour.\n"
                  "Exit status: 0 success, 1 bad input or failure, 2 usage error.\n",
                  TOOL, TOOL);
 }
