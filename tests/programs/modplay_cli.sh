@@ -142,6 +142,13 @@ check "--gain -6 scales the samples by 10^(-6/20): $loud -> $quiet" $?
 export SDL_AUDIODRIVER=no-such-driver
 expect 1 1 "no sound device; use --wav to render to a file" -- "$T/tiny.mod"
 unset SDL_AUDIODRIVER
+# Live playback through SDL's disk driver: the device gets the render's samples.
+if SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$T/disk.raw" "$TOOL" --seconds 0.5 "$T/pan.mod" 2>"$T/err" &&
+    [ -s "$T/disk.raw" ]; then
+    "$TOOL" --wav "$T/live.wav" --seconds 0.5 "$T/pan.mod" 2>"$T/err"
+    cmp -s -i 44:0 -n $((4 * 22050)) "$T/live.wav" "$T/disk.raw"
+    check "live playback sends the render's samples to the device" $?
+fi
 "$TOOL" --wav "$T/d.wav" --builtin --seconds 1 2>"$T/err"
 [ "$(stat -c %s "$T/d.wav")" -eq $((44 + 2 * 44100)) ]; check "--builtin renders mono" $?
 CAPTURE="$BUILD/tools/capture/ombrolux-capture"
