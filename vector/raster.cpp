@@ -34,18 +34,18 @@ int32_t column_of(int32_t x) { return (x + FX16_ROUND_DOWN_AT_HALF) >> FX16_SHIF
 // that may overlap inside the span: a handful of instructions where a
 // library fill costs dozens.
 inline void fill_bytes(uint8_t* p, int32_t n, uint64_t pattern) {
-    if (n >= 8) {
-        std::memcpy(p, &pattern, 8);
-        std::memcpy(p + n - 8, &pattern, 8);
-        for (int32_t k = 8; k < n - 8; k += 8) std::memcpy(p + k, &pattern, 8);
-    } else if (n >= 4) {
-        std::memcpy(p, &pattern, 4);
-        std::memcpy(p + n - 4, &pattern, 4);
-    } else {
+    if (n < 4) {
         const uint8_t value = uint8_t(pattern);
         p[0] = value;
         p[n >> 1] = value;
         p[n - 1] = value;
+    } else if (n < 8) {
+        std::memcpy(p, &pattern, 4);
+        std::memcpy(p + n - 4, &pattern, 4);
+    } else {
+        std::memcpy(p, &pattern, 8);
+        std::memcpy(p + n - 8, &pattern, 8);
+        for (int32_t k = 8; k < n - 8; k += 8) std::memcpy(p + k, &pattern, 8);
     }
 }
 
@@ -125,8 +125,11 @@ void fill_triangle(uint8_t* buffer, int32_t xa, int32_t ya, int32_t xb, int32_t 
 void transform(const xform_parameters& p, int32_t x, int32_t y, int64_t* out_x, int64_t* out_y) {
     // 32-bit products for every object the system draws; formed in 64 bits so
     // that an outsized object saturates instead of overflowing.
-    const int64_t mx = (int64_t(p.xx) * x + int64_t(p.xy) * y) >> MATRIX_SHIFT;
-    const int64_t my = (int64_t(p.yx) * x + int64_t(p.yy) * y) >> MATRIX_SHIFT;
+    int64_t mx = x, my = y;  // exact for the identity matrix (the worms)
+    if (!(p.xx == FX12_ONE && p.yy == FX12_ONE && p.xy == 0 && p.yx == 0)) {
+        mx = (int64_t(p.xx) * x + int64_t(p.xy) * y) >> MATRIX_SHIFT;
+        my = (int64_t(p.yx) * x + int64_t(p.yy) * y) >> MATRIX_SHIFT;
+    }
     *out_x = p.tx + ((p.scale * mx) >> SCALE_SHIFT) + CENTRE_X;
     *out_y = p.ty - ((p.scale * my) >> SCALE_SHIFT) + CENTRE_Y;
 }
