@@ -53,7 +53,9 @@ inline void fill_bytes(uint8_t* p, int32_t n, uint64_t pattern) {
 // each row spans the positions of the edges that reach it, every edge walked
 // from its upper end with its truncated 16.16 step. The long edge a-c reaches
 // every row; a-b the rows ra..rb, b-c the rows rb..rc, an edge level after
-// rounding none. CLIP: the triangle may reach past a side of the buffer.
+// rounding none. XA and XB come with the rounding's half added, so that a
+// position's column is one shift. CLIP: the triangle may reach past a side of
+// the buffer.
 template <bool CLIP>
 void scan_triangle(uint8_t* buffer, int32_t ra, int32_t rb, int32_t rc, int32_t XA, int32_t XB, int32_t long_step,
                    int32_t upper_step, int32_t lower_step, int32_t top, int32_t bottom, uint64_t pattern) {
@@ -77,7 +79,7 @@ void scan_triangle(uint8_t* buffer, int32_t ra, int32_t rb, int32_t rc, int32_t 
             x_short = XB;
             short_step = lower_step;
         }
-        int32_t left = column_of(lo), right = column_of(hi);
+        int32_t left = lo >> FX16_SHIFT, right = hi >> FX16_SHIFT;
         if (CLIP) {
             if (right >= 0 && left < PICTURE_WIDTH) {
                 left = std::max(left, 0);
@@ -115,10 +117,13 @@ void fill_triangle(uint8_t* buffer, int32_t xa, int32_t ya, int32_t xb, int32_t 
     const int32_t lower_step = rc > rb ? (XC - XB) / (rc - rb) : 0;
     const int32_t top = std::max(ra, 0), bottom = std::min(rc, PICTURE_HEIGHT - 1);
     const uint64_t pattern = 0x0101010101010101ull * value;
+    const int32_t xa_rounding = XA + FX16_ROUND_DOWN_AT_HALF, xb_rounding = XB + FX16_ROUND_DOWN_AT_HALF;
     if (left >= 0 && right < PICTURE_WIDTH)
-        scan_triangle<false>(buffer, ra, rb, rc, XA, XB, long_step, upper_step, lower_step, top, bottom, pattern);
+        scan_triangle<false>(buffer, ra, rb, rc, xa_rounding, xb_rounding, long_step, upper_step, lower_step, top, bottom,
+                             pattern);
     else
-        scan_triangle<true>(buffer, ra, rb, rc, XA, XB, long_step, upper_step, lower_step, top, bottom, pattern);
+        scan_triangle<true>(buffer, ra, rb, rc, xa_rounding, xb_rounding, long_step, upper_step, lower_step, top, bottom,
+                            pattern);
 }
 
 // Object point (16.16, y up) -> buffer quarter pixels, unclamped.
