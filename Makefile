@@ -5,7 +5,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_TIME  ?= 60
 CMAKE_GEN   = -G Ninja
 
-.PHONY: all deps build run test test-asan bench fuzz clean
+.PHONY: all deps build run test test-asan bench bench-frames fuzz clean
 
 all: build
 
@@ -37,10 +37,17 @@ test-asan: build
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
+# Instructions per frame inside draw_frame, by scene, over the whole demo
+# (callgrind, Release build in BENCH_BUILD; reuses $(BUILD)'s assets if built).
+BENCH_BUILD ?= build-release
+bench-frames: deps
+	@ASSETS=$${ASSETS:-$(if $(wildcard $(BUILD)/assets/out),$(abspath $(BUILD))/assets/out)} \
+	    sh scripts/bench-frames.sh $(BENCH_BUILD)
+
 # Each fuzz target for FUZZ_TIME seconds (clang, libFuzzer, ASan+UBSan, in
 # build-fuzz/); `make test` only replays the committed corpora.
 fuzz: deps
 	@sh fuzz/run.sh $(FUZZ_TIME) build-fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz
