@@ -1,5 +1,6 @@
 // ombrolux-capture: renders the whole demo offline, at an exact frame rate and
 // with sample-exact sound, to a video, a WAV file, PNG stills and a frame log.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -199,6 +200,11 @@ struct partial_outputs {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__EMSCRIPTEN__)
+    // Emscripten's C library starts with a umask that clears every permission
+    // bit, so the outputs would be unreadable; use the usual one.
+    umask(022);
+#endif
     const options opt = parse(argc, argv);
     if (!opt.video.empty() && !ffmpeg_available()) fail("ffmpeg is not installed, so no video can be made");
     if (!opt.stills.empty()) {
