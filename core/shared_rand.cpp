@@ -31,15 +31,17 @@ void platform_srand(unsigned seed) { glibc_srand(portable_state, seed); }
 
 void glibc_srand(glibc_rand_state& state, unsigned seed) {
     if (seed == 0) seed = 1;
-    state.words[0] = int32_t(seed);
-    int64_t word = seed;
+    // glibc keeps the running word in 32 bits (a seed of 2^31 or more starts
+    // negative) and each step's product in 64.
+    int32_t word = int32_t(seed);
+    state.words[0] = word;
     for (int i = 1; i < WORDS; ++i) {
         // word * 16807 mod (2^31 - 1) without overflow (Schrage's method).
         const int64_t hi = word / QUOTIENT;
         const int64_t lo = word % QUOTIENT;
-        word = MULTIPLIER * lo - REMAINDER * hi;
+        word = int32_t(MULTIPLIER * lo - REMAINDER * hi);
         if (word < 0) word += MODULUS;
-        state.words[i] = int32_t(word);
+        state.words[i] = word;
     }
     state.front = SEPARATION;
     state.rear = 0;
