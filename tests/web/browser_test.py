@@ -167,6 +167,8 @@ def watch_session(url, figures):
             if b.state()["position"] >= 40:  # the grey palette is up
                 colours = max(colours, distinct_colours(b))
         z = sample()
+        if figures:
+            b.driver.save_screenshot(os.path.join(os.environ.get("SCREENSHOT_DIR", "/tmp"), "ombrolux-page.png"))
         seconds = z["t"] - a["t"]
         fps = (z["frames"] - a["frames"]) / seconds
         display = (z["raf"] - a["raf"]) / seconds
@@ -194,7 +196,6 @@ def watch_session(url, figures):
             print(f"figure: {fps:.1f} frames/s (display {display:.1f} Hz)")
             print(f"figure: audio callback {audio['calls']} calls, mean {audio['totalMs'] / max(1, audio['calls']):.3f} ms,"
                   f" longest {audio['maxMs']:.3f} ms, clock-made samples {audio['clockSamples']}")
-            b.driver.save_screenshot(os.path.join(os.environ.get("SCREENSHOT_DIR", "/tmp"), "ombrolux-page.png"))
     finally:
         b.close()
 
