@@ -54,6 +54,7 @@ web-deps:
 # capture tool for Node, in $(WEB_BUILD)/, with Debian's Emscripten.
 $(WEB_BUILD)/build.ninja: export NODE_PATH := /usr/share/nodejs
 $(WEB_BUILD)/build.ninja:
+	@sh scripts/install-web-deps.sh
 	emcmake cmake -S . -B $(WEB_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DOMBROLUX_PREBUILT_ASSETS=$(WEB_ASSETS)
 
 web: export NODE_PATH := /usr/share/nodejs

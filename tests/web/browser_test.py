@@ -26,6 +26,7 @@ from selenium.webdriver.common.keys import Keys
 ROWS_PER_SECOND = 54 / 6  # ticks per second / ticks per row
 ROWS_PER_ORDER = 64
 WATCH_SECONDS = 15
+STALL_SECONDS = 4
 TITLE_TEXT = "click or press a key to start"
 
 
@@ -129,6 +130,16 @@ def gesture_session(url):
         calls = b.state()["audio"]["calls"]
         time.sleep(1.0)
         check(b.state()["audio"]["calls"] > calls, "the audio device keeps asking for sound")
+        # With the audio stopped (as in a background tab) the clock runs the song.
+        b.js("SDL.audioContext.suspend();")
+        time.sleep(0.5)
+        before = b.state()
+        started = time.monotonic()
+        time.sleep(STALL_SECONDS)
+        after = b.state()
+        rows = (song_rows(after["position"]) - song_rows(before["position"])) / (time.monotonic() - started)
+        check(abs(rows / ROWS_PER_SECOND - 1) <= 0.1 and after["audio"]["clockSamples"] > before["audio"]["clockSamples"],
+              f"without audio the clock keeps the song going: {rows:.2f} rows/s")
         errors = b.errors()
         check(not errors, f"no errors in the console {errors}")
     finally:
