@@ -53,10 +53,14 @@ void open_display() {
     if (!screen) fail("cannot open the 320x240 display");
     // Locking a palette screen throws unless the emulation is told not to copy
     // the canvas back on every lock; the whole picture is written each frame.
+    // Chromium reports the =/+ and -/_ keys with key codes 187 and 189, which
+    // the emulation's table lacks (it knows Firefox's 61 and 173 only).
     EM_ASM({
         SDL.defaults.copyOnLock = false;
         SDL.defaults.discardOnLock = true;
         SDL.defaults.opaqueFrontBuffer = false;
+        SDL.keyCodes[187] = 61;
+        SDL.keyCodes[189] = 45;
     });
     // The emulation has no palette until one is set: start all black.
     SDL_Color black[PALETTE_ENTRIES] = {};

@@ -57,13 +57,14 @@ void publish() {
             o.frames = $2;
             o.elapsed = $3;
             o.audio = ({calls : $4, totalMs : $5, maxMs : $6, clockSamples : $7});
+            o.volume = $8;
             if (o.state !== o.shownState) {
                 o.shownState = o.state;
                 if (Module.onDemoState) Module.onDemoState(o.state);
             }
         },
         PHASE_NAMES[int(current)], current == phase::running || current == phase::ended ? shown_position : pt_songpos(),
-        frames, shown_elapsed, cost.calls, cost.total_ms, cost.max_ms, cost.clock_samples);
+        frames, shown_elapsed, cost.calls, cost.total_ms, cost.max_ms, cost.clock_samples, runner.volume_left);
 }
 
 void drop_pending_events() {

@@ -188,6 +188,15 @@ def watch_session(url, figures):
         check(abs(rows / ROWS_PER_SECOND - 1) <= 0.05, f"the song advances {rows:.2f} rows/s (9 expected)")
         check(colours >= 16, f"the picture shows the intro ({colours} colours on the canvas)")
 
+        # The volume keys, as the page's key line names them (the minus sign
+        # is the ASCII one on a keyboard).
+        volume = b.state()["volume"]
+        for key in "--+":
+            b.press(key)
+        time.sleep(0.5)
+        now = b.state()["volume"]
+        check(now == volume - 10, f"- - + takes the volume from {volume} to {now} ({volume - 10} expected)")
+
         b.press(Keys.ESCAPE)
         b.wait_for("the end", lambda: b.state()["state"] == "ended", 5)
         frames = b.state()["frames"]
