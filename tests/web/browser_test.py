@@ -122,6 +122,14 @@ def gesture_session(url):
         time.sleep(1.5)
         s = b.state()
         check(s["state"] == "title" and s["frames"] == 0, "the page waits on its start card without a gesture")
+        width, height, rendering, room_w, room_h = b.js("""
+            var c = document.getElementById('canvas'), st = getComputedStyle(c);
+            return [c.offsetWidth, c.offsetHeight, st.imageRendering, window.innerWidth,
+                    window.innerHeight - document.getElementById('keys').offsetHeight];""")
+        scale = width // 320
+        check(width == 320 * scale and height == 240 * scale and rendering == "pixelated"
+              and (320 * (scale + 1) > room_w or 240 * (scale + 1) > room_h),
+              f"the picture is scaled {scale}x with sharp pixels, the largest whole scale that fits")
         b.press(Keys.SPACE)
         b.wait_for("the first frames", lambda: (b.state()["frames"] or 0) > 30, 20)
         check(TITLE_TEXT not in b.card_text(), "the start card is gone after Space")
