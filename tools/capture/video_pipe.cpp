@@ -17,6 +17,13 @@ extern char** environ;
 namespace {
 
 int run_ffmpeg(const std::vector<std::string>& args, int* stdin_fd, std::string* error) {
+#if defined(__EMSCRIPTEN__)
+    // WebAssembly under Node starts no processes: the video needs the native tool.
+    (void)args;
+    (void)stdin_fd;
+    *error = "cannot start ffmpeg from this build";
+    return -1;
+#else
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("ffmpeg"));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -44,6 +51,7 @@ int run_ffmpeg(const std::vector<std::string>& args, int* stdin_fd, std::string*
     }
     if (stdin_fd) *stdin_fd = pipe_fds[1];
     return pid;
+#endif
 }
 
 bool wait_ffmpeg(int pid, std::string* error) {
