@@ -1,7 +1,9 @@
 // The module loader: reads a module where it lies in memory, fills the song
 // tables the replayer plays from, converts every pattern cell in place and
 // hands each sample to the output driver. Nothing is copied or allocated, so
-// the module buffer must stay in place for as long as the song plays.
+// the module buffer must stay in place for as long as the song plays. A load
+// replaces everything of the module before it (sample records and voices);
+// a buffer loaded once is marked as converted and refused the second time.
 #pragma once
 #include <cstddef>
 #include <cstdint>
