@@ -2,8 +2,8 @@
 # ombrolux-modplay as a user meets it: options, errors, renders and rows.
 BUILD=$1
 TOOL="$BUILD/tools/modplay/ombrolux-modplay"
-MODS="$(dirname "$0")/../../../shared/corpus/mods"
-[ -x "$TOOL" ] || { echo "no $TOOL"; exit 77; }
+MODS="$(dirname "$0")/../data/mods"
+[ -x "$TOOL" ] || { echo "skipped: no $TOOL"; exit 77; }
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 failures=0
@@ -62,6 +62,8 @@ expect 1 1 "ombrolux-modplay: $T/no/such/dir/a.wav: No such file or directory" -
 if [ -d "$MODS" ]; then
     expect 1 1 "too short for a module header" -- --rows "$MODS/xmp_f_load_st_truncated.mod"
     expect 1 1 "pattern number 255 above 127" -- --rows "$MODS/xmp_f_load_mod_no_valid_orders.mod"
+else
+    echo "skipped the real malformed modules: no $MODS"
 fi
 
 # Sample data cut short: plays, with one warning line.
@@ -95,11 +97,13 @@ check "8-bit render at 22050" $?
 
 if [ -d "$MODS" ]; then
     # The same song renders the same bytes every time, and its length is its last row's end.
-    "$TOOL" --wav "$T/e.wav" --rows "$MODS/bt_lotus10.mod" >"$T/rows" 2>"$T/err"
-    "$TOOL" --wav "$T/f.wav" "$MODS/bt_lotus10.mod" 2>>"$T/err"
+    "$TOOL" --wav "$T/e.wav" --rows "$MODS/xmp_blue_damage.mod" >"$T/rows" 2>"$T/err"
+    "$TOOL" --wav "$T/f.wav" "$MODS/xmp_blue_damage.mod" 2>>"$T/err"
     cmp -s "$T/e.wav" "$T/f.wav"; check "renders are deterministic" $?
     end=$(tail -n 1 "$T/rows" | awk '{ print $1 + $4 * 882 }')
     [ "$(stat -c %s "$T/e.wav")" -eq $((44 + 2 * end)) ]; check "render ends where the last row ends" $?
+else
+    echo "skipped the real song's render: no $MODS"
 fi
 
 [ $failures -eq 0 ] && echo "all modplay checks passed"
