@@ -5,12 +5,33 @@
 
 #include "core/present.h"
 #include "core/byte_swap.h"
+#include "core/software_volume.h"
 #include "runner/runner_state.h"
 #include "runner/volume.h"
 
 namespace {
 
-TEST(HandleButton, VolumeStepsAndQuitRequests) {
+// The test device: every value handle_button writes, and whether the device
+// takes it. The console's own mixer device is never touched.
+std::vector<int> pcm_written;
+bool device_present = true;
+bool record_pcm(int value) {
+    pcm_written.push_back(value);
+    return device_present;
+}
+
+class HandleButton : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_volume_device(record_pcm);
+        pcm_written.clear();
+        device_present = true;
+        set_software_volume(99, 99);
+    }
+    void TearDown() override { set_software_volume(99, 99); }
+};
+
+TEST_F(HandleButton, VolumeStepsAndQuitRequests) {
     struct step {
         int left, right;
         int button;
@@ -35,6 +56,22 @@ TEST(HandleButton, VolumeStepsAndQuitRequests) {
         EXPECT_EQ(runner.volume_right, s.want_right) << s.button;
         EXPECT_EQ(runner.quit_requests, s.want_quits) << s.button;
     }
+}
+
+TEST_F(HandleButton, EveryPressWritesThePairToTheDeviceOrElseToTheSoftwareVolume) {
+    reset_runner_state();
+    runner.volume_left = 30;
+    runner.volume_right = 60;
+    handle_button(16);
+    handle_button(15);  // changes nothing, still written
+    handle_button(13);
+    EXPECT_EQ(pcm_written, (std::vector<int>{40 + 70 * 256, 40 + 70 * 256, 40 + 70 * 256}));
+    EXPECT_EQ(software_volume_gain(), 256) << "the device took the volume";
+
+    device_present = false;  // a desktop: the same steps, in software
+    handle_button(17);
+    EXPECT_EQ(pcm_written.back(), 30 + 60 * 256);
+    EXPECT_EQ(software_volume_gain(), 90 * 256 / 198);
 }
 
 TEST(PresentFrame, CopyLandsOnLines20To219AndBordersStayZero) {
