@@ -6,7 +6,9 @@
 #include "core/present.h"
 #include "core/byte_swap.h"
 #include "core/software_volume.h"
+#include "sound/ticks.h"
 #include "runner/runner_state.h"
+#include "runner/song_wait.h"
 #include "runner/volume.h"
 
 namespace {
@@ -72,6 +74,49 @@ TEST_F(HandleButton, EveryPressWritesThePairToTheDeviceOrElseToTheSoftwareVolume
     handle_button(17);
     EXPECT_EQ(pcm_written.back(), 30 + 60 * 256);
     EXPECT_EQ(software_volume_gain(), 90 * 256 / 198);
+}
+
+// A clock that moves only while the wait sleeps, and a song that reaches
+// `arrives` after a number of reads.
+struct fake_song {
+    int reads_before = 0;  // reads that still give `before`
+    int before = SONGPOS_BEFORE_FIRST_TICK;
+    int arrives = 0;
+    int reads = 0, clock_reads = 0, sleeps = 0;
+    uint32_t now_ms = 5000;
+};
+fake_song song;
+
+TEST(SongWait, SleepsEveryRoundAndGivesUpAtTheLimit) {
+    const auto songpos = [] { return song.reads++ < song.reads_before ? song.before : song.arrives; };
+    const auto now = []() -> uint32_t {
+        // A wait that never sleeps would read this clock forever.
+        if (++song.clock_reads > 100000) {
+            ADD_FAILURE() << "the wait reads the clock without sleeping";
+            return song.now_ms + 1000000;
+        }
+        return song.now_ms;
+    };
+    const auto sleep = [](uint32_t ms) {
+        song.now_ms += ms;
+        ++song.sleeps;
+    };
+    struct Case {
+        int reads_before, before, arrives;
+        bool started;
+        int sleeps;
+    };
+    const Case cases[] = {
+        {0, 0, 0, true, 0},                             // already playing: no sleep at all
+        {5, SONGPOS_BEFORE_FIRST_TICK, 100, true, 5},   // one sleep per read before the first rows
+        {3, 101, 7, true, 3},                           // past the first rows keeps waiting too
+        {1 << 30, SONGPOS_BEFORE_FIRST_TICK, 0, false, 3001},  // never: 3 s of 1 ms sleeps, then no
+    };
+    for (const Case& c : cases) {
+        song = fake_song{c.reads_before, c.before, c.arrives};
+        EXPECT_EQ(wait_for_song(3000, songpos, now, sleep), c.started) << c.reads_before;
+        EXPECT_EQ(song.sleeps, c.sleeps) << c.reads_before;
+    }
 }
 
 TEST(PresentFrame, CopyLandsOnLines20To219AndBordersStayZero) {
