@@ -57,7 +57,8 @@ int pt_loadmod(uint8_t* module);
 // The entry for modules from outside: never reads past `size` bytes. Refuses
 // (load_error set, buffer and driver untouched, nothing loaded) a buffer too
 // short for its header or its patterns, an unknown signature, a pattern number
-// above 127 and a song length above 128. Sample data cut short is accepted:
+// above 127, a song length above 128 and a buffer an earlier load already
+// converted (both entries refuse that one). Sample data cut short is accepted:
 // the samples lose the missing bytes (loops clipped to match) and
 // loaded_song.shortened_samples / missing_bytes say so. Every loop is clipped
 // to its sample.
