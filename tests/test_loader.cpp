@@ -312,7 +312,8 @@ TEST(Loader, ASecondModuleLeavesNoSampleOrVoiceOfTheFirst) {
     module_builder b;
     b.sample(1, 500, 0, 0, 0, 500).sample(2, 0, 64);  // sample 1 silent; sample 2 has no data
     b.cell(0, 0, 2, 428, 2, 0, 0);   // names sample 2, which B does not have
-    std::vector<uint8_t> second = b.bytes();
+    static std::vector<uint8_t> second;  // the song stays loaded after the test
+    second = b.bytes();
     ASSERT_EQ(pt_loadmodchecked(second.data(), second.size()), 1) << load_error;
     EXPECT_EQ(pt_mixer.samples[2].length, 0u);
     for (int v = 0; v < MAX_VOICES; ++v) EXPECT_EQ(pt_mixer.pending_voices[v].length, 0u) << "voice " << v;

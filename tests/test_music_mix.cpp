@@ -25,7 +25,8 @@ constexpr int TICKS_PER_SECOND = 54;
 constexpr int BLOCK = 2048;
 
 TEST(BuiltinModuleMix, NeverClipsAndFollowsTheArc) {
-    std::vector<uint8_t> module(asset_module, asset_module_end);
+    static std::vector<uint8_t> module;  // the song stays loaded after the test
+    module.assign(asset_module, asset_module_end);
     set_software_volume(99, 99);  // unity
     pt_ticks.tick = pt_tick;
     ASSERT_EQ(pt_offlinedriver(OUTPUT_RATE_HIGH), 1);
@@ -90,7 +91,8 @@ TEST(OneShotSamples, StaySilentAfterTheirEndThroughPitchEffects) {
         b.sample(1, 100);  // 200 bytes 0, 1, 2, ...: about 1.2 ticks at period 428
         b.cell(0, 0, 0, 428, 1, 0, 0);
         for (int row = 1; row < 8; ++row) b.cell(0, row, 0, 0, 0, c.command, c.param);
-        std::vector<uint8_t> module = b.bytes();
+        static std::vector<uint8_t> module;  // the song stays loaded after the test
+        module = b.bytes();
         ASSERT_EQ(pt_offlinedriver(OUTPUT_RATE_HIGH), 1);
         ASSERT_EQ(pt_loadmodchecked(module.data(), module.size()), 1) << load_error;
         ASSERT_EQ(pt_startoffline(50), 1);
