@@ -24,8 +24,12 @@ void save_screenshot() {
     if (!shown_picture) return;
     const std::string path = "ombrolux-" + std::to_string(shown_position) + ".png";
     std::string error;
-    if (!write_screen_png(path, shown_picture, display_palette, &error))
+    if (!write_screen_png(path, shown_picture, display_palette, &error)) {
         std::fprintf(stderr, "ombrolux: %s: %s\n", path.c_str(), error.c_str());
+        return;
+    }
+    std::printf("saved %s\n", path.c_str());
+    std::fflush(stdout);
 }
 
 }  // namespace

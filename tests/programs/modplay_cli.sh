@@ -2,8 +2,8 @@
 # ombrolux-modplay as a user meets it: options, errors, renders and rows.
 BUILD=$1
 TOOL="$BUILD/tools/modplay/ombrolux-modplay"
-MODS="$(dirname "$0")/../../../shared/corpus/mods"
-[ -x "$TOOL" ] || { echo "no $TOOL"; exit 77; }
+MODS="$(dirname "$0")/../data/mods"
+[ -x "$TOOL" ] || { echo "skipped: no $TOOL"; exit 77; }
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 failures=0
@@ -85,6 +85,8 @@ expect 1 1 "ombrolux-modplay: $T/no/such/dir/a.wav: No such file or directory" -
 if [ -d "$MODS" ]; then
     expect 1 1 "too short for a module header" -- --rows "$MODS/xmp_f_load_st_truncated.mod"
     expect 1 1 "pattern number 255 above 127" -- --rows "$MODS/xmp_f_load_mod_no_valid_orders.mod"
+else
+    echo "skipped the real malformed modules: no $MODS"
 fi
 
 # Sample data cut short: plays, with one warning line.
@@ -164,16 +166,24 @@ fi
 
 if [ -d "$MODS" ]; then
     # The same song renders the same bytes every time, and its length is its last row's end.
-    "$TOOL" --wav "$T/e.wav" --rows "$MODS/bt_lotus10.mod" >"$T/rows" 2>"$T/err"
-    "$TOOL" --wav "$T/f.wav" "$MODS/bt_lotus10.mod" 2>>"$T/err"
+    "$TOOL" --wav "$T/e.wav" --rows "$MODS/xmp_blue_damage.mod" >"$T/rows" 2>"$T/err"
+    "$TOOL" --wav "$T/f.wav" "$MODS/xmp_blue_damage.mod" 2>>"$T/err"
     cmp -s "$T/e.wav" "$T/f.wav"; check "renders are deterministic" $?
     end=$(tail -n 1 "$T/rows" | awk '{ print $1 + $4 * 882 }')
     [ "$(stat -c %s "$T/e.wav")" -eq $((44 + 4 * end)) ]; check "render ends where the last row ends" $?
-    # A tempo command (F50 on row 0: tempo 80) sets the song's length, as the peers play it.
-    "$TOOL" --info "$MODS/xmp_crystals.mod" >"$T/out" 2>"$T/err"
+else
+    echo "skipped the real song's render: no $MODS"
+fi
+# A tempo command (F50 on row 0: tempo 80) sets the song's length, as the peers play it.
+# The module is larger than those kept in tests/data, so it comes from the shared corpus.
+CRYSTALS="$(dirname "$0")/../../../shared/corpus/mods/xmp_crystals.mod"
+if [ -f "$CRYSTALS" ]; then
+    "$TOOL" --info "$CRYSTALS" >"$T/out" 2>"$T/err"
     grep -q "^duration: *1:44.990$" "$T/out"; check "--info duration follows the tempo: $(grep duration "$T/out")" $?
-    "$TOOL" --info --demo-timing "$MODS/xmp_crystals.mod" >"$T/out" 2>"$T/err"
+    "$TOOL" --info --demo-timing "$CRYSTALS" >"$T/out" 2>"$T/err"
     grep -q "^duration: *1:07.200$" "$T/out"; check "--demo-timing ignores the tempo (672 rows x 5 x 882): $(grep duration "$T/out")" $?
+else
+    echo "skipped the tempo duration check: no $CRYSTALS"
 fi
 
 [ $failures -eq 0 ] && echo "all modplay checks passed"

@@ -3,7 +3,7 @@
 # and status 1, usage errors with status 2, and leaves no file after a failure.
 BUILD=$1
 TOOL="$BUILD/tools/shape/ombrolux-shape"
-CORPUS="$(dirname "$0")/../../../shared/corpus/cgm"
+CORPUS="$(dirname "$0")/../data/cgm"
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 fail() { echo "$*"; exit 1; }
@@ -34,5 +34,7 @@ if [ -d "$CORPUS" ]; then
     for f in "$CORPUS"/real/*.cgm "$CORPUS"/handwritten/*.cgm; do
         "$TOOL" "$f" -o "$OUT/corpus.png" || fail "cannot draw $f"
     done
+else
+    echo "skipped the real drawings: no $CORPUS"
 fi
 echo "ombrolux-shape: drawings, errors and usage as expected"
