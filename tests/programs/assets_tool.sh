@@ -66,6 +66,32 @@ if [ -w /dev/full ]; then
     "$TOOL" --list >/dev/full 2>"$tmp/err"
     [ $? -eq 1 ] || fail "--list into a full device did not fail"
 fi
+# A device node of our own (as root), so that a tool that replaces it cannot
+# harm the system's /dev/full.
+if mknod "$tmp/full" c 1 7 2>/dev/null; then
+    expect 1 "--raw into a full device" --raw module "$tmp/full"
+    [ -c "$tmp/full" ] || fail "--raw replaced the device node with a file"
+    rm -f "$tmp/full"
+fi
+
+# Outputs that are not regular files are written in place: a symlink stays a
+# link and its target gets the bytes; a FIFO stays a FIFO; "-" is stdout.
+mkdir "$tmp/kinds"
+echo old >"$tmp/kinds/target.bin"
+ln -s target.bin "$tmp/kinds/link.bin"
+"$TOOL" --raw letter_3 "$tmp/kinds/link.bin" || fail "--raw through a symlink"
+[ -L "$tmp/kinds/link.bin" ] || fail "--raw replaced the symlink with a file"
+tool_path=$(cd "$(dirname "$TOOL")" && pwd)/ombrolux-assets
+(cd "$tmp/kinds" && "$tool_path" --raw letter_3 - >stdout.bin) || fail "--raw to standard output"
+cmp -s "$tmp/kinds/target.bin" "$tmp/kinds/stdout.bin" || fail "the symlink's target or stdout lacks the item's bytes"
+mkfifo "$tmp/kinds/fifo"
+cat "$tmp/kinds/fifo" >"$tmp/kinds/from_fifo.bin" &
+"$TOOL" --raw letter_3 "$tmp/kinds/fifo" || fail "--raw into a FIFO"
+wait
+[ -p "$tmp/kinds/fifo" ] || fail "--raw replaced the FIFO with a file"
+cmp -s "$tmp/kinds/from_fifo.bin" "$tmp/kinds/stdout.bin" || fail "the FIFO's reader did not get the item's bytes"
+[ "$(ls -A "$tmp/kinds" | tr '\n' ' ')" = "fifo from_fifo.bin link.bin stdout.bin target.bin " ] ||
+    fail "left behind: $(ls -A "$tmp/kinds")"
 
 # Usage: status 2; --help and --version succeed.
 expect 2 "no arguments"

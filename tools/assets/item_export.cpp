@@ -1,19 +1,10 @@
 #include "tools/assets/item_export.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 namespace {
 
 constexpr uint8_t OBJECT = 255;
 constexpr uint8_t BACKGROUND = 0;
 constexpr int MAP_PANELS = 3;  // column, row, object mask
-constexpr mode_t DEFAULT_FILE_MODE = 0666;
 
 export_image coordinate_image(const asset_item& item) {
     export_image image{MAP_PANELS * item.width, item.height, {}};
@@ -68,32 +59,4 @@ bool item_image(const asset_item& item, export_image& image, std::string& reason
         reason = std::string("a ") + kind_name(item.kind) + " has no picture form";
         return false;
     }
-}
-
-bool write_file_whole(const std::string& path, const uint8_t* data, size_t size, std::string& reason) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    // mkstemp makes the file private; give it the mode a plainly created file gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, DEFAULT_FILE_MODE & ~mask);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    const int write_error = done == size ? 0 : errno ? errno : EIO;
-    const bool closed = close(fd) == 0;
-    if (write_error || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        reason = std::strerror(write_error ? write_error : errno);
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
 }

@@ -19,7 +19,3 @@ struct export_image {
 // and the object (255) against the background (0); items of several frames
 // show them stacked.
 bool item_image(const asset_item& item, export_image& image, std::string& reason);
-
-// Writes the bytes to `path` through a temporary file in the same folder, so
-// that a failure leaves no partial file; false with a reason if it fails.
-bool write_file_whole(const std::string& path, const uint8_t* data, size_t size, std::string& reason);

@@ -9,6 +9,7 @@
 #include "assets/catalogue.h"
 #include "tools/assets/item_export.h"
 #include "tools/assets/sha256.h"
+#include "platform/output_file.h"
 #include "platform/png_image.h"
 
 namespace {
@@ -61,7 +62,7 @@ int write_item_file(const char* name, const std::string& out, bool as_png) {
     if (!item) return fail(name, "no such item (see --list)");
     std::string reason;
     if (!as_png) {
-        if (!write_file_whole(out, item->data, item->size, reason)) return fail(out, reason);
+        if (!output_write_whole(out, item->data, item->size, reason)) return fail(out, reason);
         return EXIT_OK;
     }
     export_image image;
