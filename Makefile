@@ -4,8 +4,9 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 FUZZ_TIME  ?= 60
 CMAKE_GEN   = -G Ninja
+PREFIX     ?= /usr/local
 
-.PHONY: all deps build run test test-asan bench fuzz clean
+.PHONY: all deps build run test test-asan bench fuzz install clean
 
 all: build
 
@@ -34,8 +35,25 @@ test-asan: build
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE no-sanitize
 
+# Each benchmark program, then (with valgrind) the instructions one pass of
+# each takes under callgrind: a short run, so the figure is the program's
+# total including Google Benchmark's own start-up.
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+	@if command -v valgrind >/dev/null; then \
+	    echo "== instructions under callgrind (one short pass of each program)"; \
+	    for b in $(BUILD)/bench/bench_*; do \
+	        valgrind --tool=callgrind --callgrind-out-file=$(BUILD)/bench/callgrind.out.$$(basename $$b) \
+	            $$b --benchmark_min_time=0.01 >/dev/null 2>$(BUILD)/bench/callgrind.log.$$(basename $$b) && \
+	        printf '%-16s %s\n' "$$(basename $$b)" \
+	            "$$(grep '^summary:' $(BUILD)/bench/callgrind.out.$$(basename $$b) | cut -d' ' -f2) instructions"; \
+	    done; \
+	    echo "(callgrind_annotate $(BUILD)/bench/callgrind.out.NAME shows them by function)"; \
+	fi
+
+# The demo and the four tools into PREFIX/bin (DESTDIR works as usual).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Each fuzz target for FUZZ_TIME seconds (clang, libFuzzer, ASan+UBSan, in
 # build-fuzz/); `make test` only replays the committed corpora.

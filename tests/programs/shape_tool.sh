@@ -52,6 +52,12 @@ for line in "2 primitives read" "2 elements before the first colrtable skipped" 
 done
 [ "$(wc -l <"$OUT/err")" -eq 4 ] || fail "summary: $(cat "$OUT/err")"
 
+# The README's example of the dialect draws, with the summary it promises.
+awk '/^### The CGM dialect/ { on = 1 } on && /^```/ { n++; next } on && n == 1' \
+    "$(dirname "$0")/../../README.md" >"$OUT/example.cgm"
+"$TOOL" "$OUT/example.cgm" -o "$OUT/example.png" 2>"$OUT/err" || fail "the README's example: $(cat "$OUT/err")"
+grep -qxF "ombrolux-shape: $OUT/example.cgm: 2 primitives read" "$OUT/err" || fail "the README's example: $(cat "$OUT/err")"
+
 # Nothing to draw: status 1 and no file.
 printf 'BEGMF x; colrtable 1 0 0 0; POLYGON (0,0) (1,0) (1,1);\n' >"$OUT/empty.cgm"
 "$TOOL" "$OUT/empty.cgm" -o "$OUT/empty.png" 2>"$OUT/err"

@@ -92,7 +92,8 @@ void usage(FILE* out) {
 }
 
 [[noreturn]] void usage_error(const std::string& message) {
-    std::fprintf(stderr, "%s: %s (try --help)\n", PROGRAM, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", PROGRAM);
     std::exit(EXIT_USAGE);
 }
 
