@@ -35,16 +35,16 @@ test-asan: build
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE no-sanitize
 
-# Each benchmark program, then (with valgrind) the instructions one pass of
-# each takes under callgrind: a short run, so the figure is the program's
-# total including Google Benchmark's own start-up.
+# Each benchmark program, then (with valgrind) the instructions callgrind
+# counts for one iteration of each of its benchmarks (--benchmark_min_time=0),
+# start-up included: a figure that, unlike the times, repeats from run to run.
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 	@if command -v valgrind >/dev/null; then \
-	    echo "== instructions under callgrind (one short pass of each program)"; \
+	    echo "== instructions under callgrind (one iteration of each benchmark)"; \
 	    for b in $(BUILD)/bench/bench_*; do \
 	        valgrind --tool=callgrind --callgrind-out-file=$(BUILD)/bench/callgrind.out.$$(basename $$b) \
-	            $$b --benchmark_min_time=0.01 >/dev/null 2>$(BUILD)/bench/callgrind.log.$$(basename $$b) && \
+	            $$b --benchmark_min_time=0 >/dev/null 2>$(BUILD)/bench/callgrind.log.$$(basename $$b) && \
 	        printf '%-16s %s\n' "$$(basename $$b)" \
 	            "$$(grep '^summary:' $(BUILD)/bench/callgrind.out.$$(basename $$b) | cut -d' ' -f2) instructions"; \
 	    done; \
