@@ -6,7 +6,12 @@ FUZZ_TIME  ?= 60
 CMAKE_GEN   = -G Ninja
 PREFIX     ?= /usr/local
 
-.PHONY: all deps build run test test-asan bench fuzz install clean
+WEB_BUILD  ?= build-web
+# The browser build reuses the native build's generated assets (the generator
+# runs on the host).
+WEB_ASSETS ?= $(abspath $(BUILD))/assets/out
+
+.PHONY: all deps build run test test-asan bench bench-frames fuzz install web-deps web test-web clean
 
 all: build
 
@@ -55,10 +60,36 @@ bench: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Instructions per frame inside draw_frame, by scene, over the whole demo
+# (callgrind, Release build in BENCH_BUILD; reuses $(BUILD)'s assets if built).
+BENCH_BUILD ?= build-release
+bench-frames: deps
+	@ASSETS=$${ASSETS:-$(if $(wildcard $(BUILD)/assets/out),$(abspath $(BUILD))/assets/out)} \
+	    sh scripts/bench-frames.sh $(BENCH_BUILD)
+
 # Each fuzz target for FUZZ_TIME seconds (clang, libFuzzer, ASan+UBSan, in
 # build-fuzz/); `make test` only replays the committed corpora.
 fuzz: deps
 	@sh fuzz/run.sh $(FUZZ_TIME) build-fuzz
 
+web-deps:
+	@sh scripts/install-web-deps.sh
+
+# The demo as a static site (index.html, ombrolux.js, ombrolux.wasm) and the
+# capture tool for Node, in $(WEB_BUILD)/, with Debian's Emscripten.
+$(WEB_BUILD)/build.ninja: export NODE_PATH := /usr/share/nodejs
+$(WEB_BUILD)/build.ninja:
+	@sh scripts/install-web-deps.sh
+	emcmake cmake -S . -B $(WEB_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DOMBROLUX_PREBUILT_ASSETS=$(WEB_ASSETS)
+
+web: export NODE_PATH := /usr/share/nodejs
+web: build web-deps $(WEB_BUILD)/build.ninja
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The Node capture against the native one, then the page in headless Chromium.
+test-web: web
+	sh tests/web/node_capture.sh $(BUILD) $(WEB_BUILD)
+	/usr/bin/python3 tests/web/browser_test.py $(WEB_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz $(WEB_BUILD)

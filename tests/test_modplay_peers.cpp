@@ -1,7 +1,7 @@
-// Row timing against two independent players: `ombrolux-modplay --rows` on
-// real modules, compared with the row starts libopenmpt 0.6.9 and libxmp 4.5.0
-// give for them (PEER-ROWS.tsv in the corpus). Every divergence is listed
-// below with the rule of ours that explains it.
+// Row timing against two independent players: `ombrolux-modplay --rows` (its
+// default tracker timing) on real modules, compared with the row starts
+// libopenmpt 0.6.9 and libxmp 4.5.0 give for them (PEER-ROWS.tsv in the
+// corpus). Every divergence is listed below with the rule that explains it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -47,7 +47,11 @@ std::vector<row_line> our_rows(const std::string& file, int* status) {
     std::vector<row_line> out;
     if (!p) return out;
     row_line r;
-    while (std::fscanf(p, "%lld\t%d\t%d\t%d\n", &r.sample, &r.order, &r.row, &r.speed) == 4) out.push_back(r);
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) {
+        if (line[0] == '#') continue;  // the column header
+        if (std::sscanf(line, "%lld\t%d\t%d\t%d", &r.sample, &r.order, &r.row, &r.speed) == 4) out.push_back(r);
+    }
     *status = pclose(p);
     return out;
 }
@@ -97,29 +101,28 @@ const expectation expected[] = {
     {"ompt_PTSwapEmpty.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"ompt_PTSwapNoLoop.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"ompt_PatLoop-Break.mod", XMP, 11, 11,
-     "song end: position 1 entered at row 0 again; libxmp lists that row, then stops"},
-    {"ompt_PatLoop-Break.mod", OPENMPT, 11, 11, "song end: position 1 entered at row 0 again; libopenmpt plays on"},
-    {"ompt_PatternDelaysRetrig.mod", BOTH, 1, IDENTICAL,
-     "pattern delay per channel: EEF and EE4 on one row hold it 16 row lengths, the peers 5"},
-    {"ompt_PatternJump.mod", BOTH, 1, 1, "Bxx keeps the break row of a Dxy to its left: D08+B01 plays 1/8, the peers 1/0"},
+     "song end: position 1 entered at row 0, already played; libxmp lists that row, then stops"},
+    {"ompt_PatLoop-Break.mod", OPENMPT, 11, 11, "song end: position 1 entered at row 0, already played; libopenmpt plays on"},
+    {"ompt_PatternDelaysRetrig.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"ompt_PatternJump.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"ompt_PortaSmpChange.mod", BOTH, IDENTICAL, IDENTICAL, ""},
-    {"ompt_VibratoReset.mod", XMP, 1, IDENTICAL, "tempo commands (F20-FF) ignored: a tick stays 882 samples"},
-    {"ompt_VibratoReset.mod", OPENMPT, 1, IDENTICAL, "tempo commands (F20-FF) ignored: a tick stays 882 samples"},
+    {"ompt_VibratoReset.mod", XMP, IDENTICAL, IDENTICAL, ""},
+    {"ompt_VibratoReset.mod", OPENMPT, 1, IDENTICAL,
+     "F21 on row 0 lasts from its own tick (as libxmp); libopenmpt plays that first tick at tempo 125"},
     {"ompt_finetune.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"ompt_ptoffset.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"omptsrc_test.mod", XMP, IDENTICAL, IDENTICAL, ""},
     {"omptsrc_test.mod", OPENMPT, 1, 1, "song end: B00 on row 0 enters position 0 at row 0 again (as libxmp)"},
-    {"xmp_Gidion_Graveland.mod", BOTH, 0, 0,
-     "FLT8 read as plain 8-channel patterns: orders up to 20 need more than the file: refused"},
-    {"xmp_TDZ3.mod", OPENMPT, 0, 0, "TDZ3 is not in the signature table: refused"},
+    {"xmp_Gidion_Graveland.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"xmp_TDZ3.mod", OPENMPT, IDENTICAL, IDENTICAL, ""},
     {"xmp_blue_damage.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"xmp_bonus.ft.mod", BOTH, IDENTICAL, IDENTICAL, ""},
-    {"xmp_crystals.mod", BOTH, 1, 224, "tempo ignored (F50 on row 0); read as the 4 channels its signature names"},
+    {"xmp_crystals.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"xmp_f_load_mod_shift_base_finetune.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"xmp_f_play_mod_bad_invloop.mod", OPENMPT, IDENTICAL, IDENTICAL, ""},
-    {"xmp_listen.mod", BOTH, 1727, 1778, "tempo ignored (F2F at 26/62); then F00 halts the song at 27/49, 14 rows early"},
+    {"xmp_listen.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"xmp_mod.LexstacyTheme.mod", BOTH, IDENTICAL, IDENTICAL, ""},
-    {"xmp_ode2ptk.mod", BOTH, 147, IDENTICAL, "tempo ignored (its F20-FF commands)"},
+    {"xmp_ode2ptk.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"xmp_ponylips.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"xmp_zob-the-zob.mod", BOTH, IDENTICAL, IDENTICAL, ""},
 };

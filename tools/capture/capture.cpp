@@ -1,6 +1,10 @@
 // ombrolux-capture: renders the whole demo offline, at an exact frame rate and
 // with sample-exact sound, to a video, a WAV file, PNG stills and a frame log.
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -245,8 +249,18 @@ void screen_rgb(const uint8_t* picture, const uint8_t* palette, int scale, std::
     }
 }
 
+// Emscripten's isatty says yes for every standard stream under Node; Node
+// itself knows.
+bool stderr_is_terminal() {
+#if defined(__EMSCRIPTEN__)
+    return EM_ASM_INT({ return process.stderr.isTTY ? 1 : 0; }) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
 struct progress {
-    bool on = isatty(STDERR_FILENO) != 0;
+    bool on = stderr_is_terminal();
     int last_percent = -1;
     void show(int position, int64_t frame) {
         if (!on) return;
@@ -301,6 +315,11 @@ void prepare_stills(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__EMSCRIPTEN__)
+    // Emscripten's C library starts with a umask that clears every permission
+    // bit, so the outputs would be unreadable; use the usual one.
+    umask(022);
+#endif
     const options opt = parse(argc, argv);
     catch_stop_signals();
     if (!opt.video.empty() && !ffmpeg_available()) fail("ffmpeg is not installed, so no video can be made");

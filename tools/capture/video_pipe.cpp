@@ -27,6 +27,14 @@ constexpr const char* X264_PRESETS[] = {"ultrafast", "superfast", "veryfast", "f
 // Starts ffmpeg with its stderr into `messages`; stdin from a new pipe (its
 // write end in *stdin_fd) or from /dev/null.
 int run_ffmpeg(const std::vector<std::string>& args, const std::string& messages, int* stdin_fd, std::string* error) {
+#if defined(__EMSCRIPTEN__)
+    // WebAssembly under Node starts no processes: the video needs the native tool.
+    (void)args;
+    (void)messages;
+    (void)stdin_fd;
+    *error = "cannot start ffmpeg from this build";
+    return -1;
+#else
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("ffmpeg"));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -58,6 +66,7 @@ int run_ffmpeg(const std::vector<std::string>& args, const std::string& messages
     if (stdin_fd) *stdin_fd = pipe_fds[1];
     video_running_pid = pid;
     return pid;
+#endif
 }
 
 // ffmpeg's last message line, for the one-line report.
