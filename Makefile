@@ -4,13 +4,14 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 FUZZ_TIME  ?= 60
 CMAKE_GEN   = -G Ninja
+PREFIX     ?= /usr/local
 
 WEB_BUILD  ?= build-web
 # The browser build reuses the native build's generated assets (the generator
 # runs on the host).
 WEB_ASSETS ?= $(abspath $(BUILD))/assets/out
 
-.PHONY: all deps build run test test-asan bench bench-frames fuzz web-deps web test-web clean
+.PHONY: all deps build run test test-asan bench bench-frames fuzz install web-deps web test-web clean
 
 all: build
 
@@ -39,8 +40,25 @@ test-asan: build
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE no-sanitize
 
+# Each benchmark program, then (with valgrind) the instructions callgrind
+# counts for one iteration of each of its benchmarks (--benchmark_min_time=0),
+# start-up included: a figure that, unlike the times, repeats from run to run.
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+	@if command -v valgrind >/dev/null; then \
+	    echo "== instructions under callgrind (one iteration of each benchmark)"; \
+	    for b in $(BUILD)/bench/bench_*; do \
+	        valgrind --tool=callgrind --callgrind-out-file=$(BUILD)/bench/callgrind.out.$$(basename $$b) \
+	            $$b --benchmark_min_time=0 >/dev/null 2>$(BUILD)/bench/callgrind.log.$$(basename $$b) && \
+	        printf '%-16s %s\n' "$$(basename $$b)" \
+	            "$$(grep '^summary:' $(BUILD)/bench/callgrind.out.$$(basename $$b) | cut -d' ' -f2) instructions"; \
+	    done; \
+	    echo "(callgrind_annotate $(BUILD)/bench/callgrind.out.NAME shows them by function)"; \
+	fi
+
+# The demo and the four tools into PREFIX/bin (DESTDIR works as usual).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Instructions per frame inside draw_frame, by scene, over the whole demo
 # (callgrind, Release build in BENCH_BUILD; reuses $(BUILD)'s assets if built).
