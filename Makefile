@@ -8,8 +8,15 @@ FUZZ_TIME  ?= 60
 CMAKE_GEN   = -G Ninja
 PORTS       = armel armhf arm64 s390x
 VERSION     = $(shell sed -n "s/^project.Ombrolux VERSION \([0-9.]*\).*/\1/p" CMakeLists.txt)
+PREFIX     ?= /usr/local
 
-.PHONY: all deps deps-run configure build run test test-asan bench fuzz port ports dist clean
+WEB_BUILD  ?= build-web
+# The browser build reuses the native build's generated assets (the generator
+# runs on the host).
+WEB_ASSETS ?= $(abspath $(BUILD))/assets/out
+
+.PHONY: all deps deps-run configure build run test test-asan bench bench-frames fuzz install \
+        port ports dist web-deps web test-web clean
 
 all: build
 
@@ -47,8 +54,32 @@ test-asan: build
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE no-sanitize
 
+# Each benchmark program, then (with valgrind) the instructions callgrind
+# counts for one iteration of each of its benchmarks (--benchmark_min_time=0),
+# start-up included: a figure that, unlike the times, repeats from run to run.
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+	@if command -v valgrind >/dev/null; then \
+	    echo "== instructions under callgrind (one iteration of each benchmark)"; \
+	    for b in $(BUILD)/bench/bench_*; do \
+	        valgrind --tool=callgrind --callgrind-out-file=$(BUILD)/bench/callgrind.out.$$(basename $$b) \
+	            $$b --benchmark_min_time=0 >/dev/null 2>$(BUILD)/bench/callgrind.log.$$(basename $$b) && \
+	        printf '%-16s %s\n' "$$(basename $$b)" \
+	            "$$(grep '^summary:' $(BUILD)/bench/callgrind.out.$$(basename $$b) | cut -d' ' -f2) instructions"; \
+	    done; \
+	    echo "(callgrind_annotate $(BUILD)/bench/callgrind.out.NAME shows them by function)"; \
+	fi
+
+# The demo and the four tools into PREFIX/bin (DESTDIR works as usual).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Instructions per frame inside draw_frame, by scene, over the whole demo
+# (callgrind, Release build in BENCH_BUILD; reuses $(BUILD)'s assets if built).
+BENCH_BUILD ?= build-release
+bench-frames: deps
+	@ASSETS=$${ASSETS:-$(if $(wildcard $(BUILD)/assets/out),$(abspath $(BUILD))/assets/out)} \
+	    sh scripts/bench-frames.sh $(BENCH_BUILD)
 
 # Each fuzz target for FUZZ_TIME seconds (clang, libFuzzer, ASan+UBSan, in
 # build-fuzz/); `make test` only replays the committed corpora.
@@ -73,5 +104,24 @@ dist: deps-run
 	$(MAKE) --no-print-directory configure
 	sh scripts/make-dist.sh $(VERSION) $(BUILD) $(JOBS)
 
+web-deps:
+	@sh scripts/install-web-deps.sh
+
+# The demo as a static site (index.html, ombrolux.js, ombrolux.wasm) and the
+# capture tool for Node, in $(WEB_BUILD)/, with Debian's Emscripten.
+$(WEB_BUILD)/build.ninja: export NODE_PATH := /usr/share/nodejs
+$(WEB_BUILD)/build.ninja:
+	@sh scripts/install-web-deps.sh
+	emcmake cmake -S . -B $(WEB_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DOMBROLUX_PREBUILT_ASSETS=$(WEB_ASSETS)
+
+web: export NODE_PATH := /usr/share/nodejs
+web: build web-deps $(WEB_BUILD)/build.ninja
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The Node capture against the native one, then the page in headless Chromium.
+test-web: web
+	sh tests/web/node_capture.sh $(BUILD) $(WEB_BUILD)
+	/usr/bin/python3 tests/web/browser_test.py $(WEB_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz $(PORTS:%=build-%) dist
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz $(WEB_BUILD) $(PORTS:%=build-%) dist

@@ -2,6 +2,25 @@
    (the build passes its folder to the assembler as an include path).
    Comments are C-style: `#` and `@` start a comment only on some processors. */
 
+#if defined(__wasm__)
+/* The WebAssembly object format keeps every data symbol in a section of its
+   own, with a type and a size; the section flags string is the format's own. */
+.macro ASSET name, section
+    .section \section\().asset_\name,"",@
+    .p2align 4
+    .globl asset_\name
+    .type asset_\name,@object
+asset_\name:
+    .incbin "\name\().bin"
+.Lend_\name:
+    .size asset_\name, .Lend_\name - asset_\name
+    .globl asset_\name\()_end
+    .type asset_\name\()_end,@object
+asset_\name\()_end:
+    .byte 0     /* keeps the end label inside the section */
+    .size asset_\name\()_end, 1
+.endm
+#else
 .macro ASSET name, section
     .section \section
     .balign 16
@@ -12,6 +31,7 @@ asset_\name:
 asset_\name\()_end:
     .byte 0     /* keeps the end label inside the section */
 .endm
+#endif
 
     ASSET title_picture, .rodata
     ASSET rose_picture, .rodata
@@ -57,4 +77,6 @@ asset_\name\()_end:
     ASSET legged_shape, .rodata
     ASSET module, .data
 
+#if !defined(__wasm__)
     .section .note.GNU-stack,"",%progbits
+#endif

@@ -83,7 +83,16 @@ void draw_text_bitmap(uint8_t* dest, const uint8_t* text, int x, int y, int stre
     if (!sharp) {
         // Wider boxes than the padded row are outside what the schedule asks.
         const int n = strength < SCRATCH_WIDTH ? strength : SCRATCH_WIDTH;
-        box_blur_horizontal(sharp_rows, blurred_rows, 0, 0, 0, 0, SCRATCH_WIDTH, TEXT_HEIGHT, SCRATCH_WIDTH, n);
+        for (int i = 0; i < TEXT_HEIGHT; ++i) {
+            // A row without ink blurs to zeros (every pre-divided 0 is 0).
+            const uint8_t* text_row = text + i * TEXT_WIDTH;
+            uint8_t ink = 0;
+            for (int j = 0; j < TEXT_WIDTH; ++j) ink |= text_row[j];
+            if (ink == 0)
+                std::memset(blurred_rows + i * SCRATCH_WIDTH, 0, SCRATCH_WIDTH);
+            else
+                box_blur_horizontal(sharp_rows, blurred_rows, 0, i, 0, i, SCRATCH_WIDTH, 1, SCRATCH_WIDTH, n);
+        }
     }
 
     // Only the first 320 padded columns are laid down, left margin included;

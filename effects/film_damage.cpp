@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/portable_math.h"
 #include "core/screen.h"
 
 namespace {
@@ -37,7 +38,7 @@ void draw_film_damage(uint8_t* buf, int u) {
 
     // Scratch: odd seconds only, and it flickers out on multiples of 15.
     if ((u / U_PER_SECOND) % 2 == 1 && u % SCRATCH_GAP_PERIOD != 0) {
-        const int x = int(std::trunc(320.0 + 320.0 * std::sin(0.05 * u))) % PICTURE_WIDTH;
+        const int x = int(std::trunc(320.0 + 320.0 * portable_sin(0.05 * u))) % PICTURE_WIDTH;
         for (int y = 0; y < PICTURE_HEIGHT; ++y) halve(buf[y * PICTURE_WIDTH + x]);
     }
 
@@ -54,7 +55,7 @@ void draw_film_damage(uint8_t* buf, int u) {
     // formed in 64 bits here, which agrees for every u up to 12852 and keeps
     // the origin inside the buffer beyond it.
     const uint8_t* mask = (u % 3 == 0) ? blot_mask_a : blot_mask_b;
-    const double raw = double(13 * uu + 1000) + 500.0 * std::sin(double(u));
+    const double raw = double(13 * uu + 1000) + 500.0 * portable_sin(double(u));
     const int64_t whole = int64_t(std::trunc(raw));
     const int origin = int(((whole % BLOT_ORIGIN_RANGE) + BLOT_ORIGIN_RANGE) % BLOT_ORIGIN_RANGE);
     for (int a = 0; a < BLOT_SIDE; ++a)

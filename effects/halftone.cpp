@@ -34,16 +34,16 @@ constexpr int FALLOFF_BIAS = MAX_SIZE;
 constexpr int FALLOFF_ENTRIES = FALLOFF_BIAS + DOT_T_LIMIT;
 
 constexpr int ROW_BYTES = 8;  // a stencil row and one byte that always adds 0
-constexpr uint64_t BYTE_MASK = 0xFF;
-constexpr uint64_t LOW_7_BITS = 0x7F7F7F7F7F7F7F7FULL;
-constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
-
-// Adds the eight bytes of b to those of a, each saturating at 255.
-uint64_t add_saturate_bytes(uint64_t a, uint64_t b) {
-    const uint64_t low = (a & LOW_7_BITS) + (b & LOW_7_BITS);  // no carry between bytes
-    const uint64_t sum = low ^ ((a ^ b) & HIGH_BITS);           // each byte mod 256
-    const uint64_t carry = ((a & b) | ((a | b) & ~sum)) & HIGH_BITS;
-    return sum | ((carry >> 7) * BYTE_MASK);                    // overflowed bytes to 255
+// Adds eight stencil bytes to eight picture bytes, each saturating at 255, in
+// one vector of the compiler's (SSE2, NEON); lanes wrap on overflow.
+using bytes8 = uint8_t __attribute__((vector_size(ROW_BYTES)));
+void add_saturate_row(uint8_t* p, const uint8_t* add) {
+    bytes8 d, a;
+    std::memcpy(&d, p, ROW_BYTES);
+    std::memcpy(&a, add, ROW_BYTES);
+    const bytes8 sum = d + a;
+    const bytes8 out = sum | (bytes8)(sum < d);  // all ones in lanes that overflowed
+    std::memcpy(p, &out, ROW_BYTES);
 }
 
 }  // namespace
@@ -103,13 +103,7 @@ void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
             if (rows_inside && x >= DOT_CENTRE && x + DOT_CENTRE + 1 < width) {
                 // Eight bytes per stencil row: x − 3 .. x + 4, the last unchanged.
                 uint8_t* p = dest + (y - DOT_CENTRE) * width + x - DOT_CENTRE;
-                for (int i = 0; i < DOT_SIDE; ++i, p += width) {
-                    uint64_t v, a;
-                    std::memcpy(&v, p, ROW_BYTES);
-                    std::memcpy(&a, dot_rows[h][i], ROW_BYTES);
-                    v = add_saturate_bytes(v, a);
-                    std::memcpy(p, &v, ROW_BYTES);
-                }
+                for (int i = 0; i < DOT_SIDE; ++i, p += width) add_saturate_row(p, dot_rows[h][i]);
             } else {
                 for (int i = 0; i < DOT_SIDE; ++i)
                     for (int j = 0; j < DOT_SIDE; ++j) {

@@ -11,6 +11,7 @@
 #include "assets/catalogue.h"
 #include "core/byte_order.h"
 #include "core/fixed.h"
+#include "core/portable_math.h"
 
 int32_t current_matrix[MATRIX_WORDS] = {
     FX12_ONE, 0, 0, 0,  //
@@ -71,6 +72,28 @@ struct row_edges {
 projected_vertex projected[MESH_MAX_VERTICES];
 row_edges rows[PICTURE_HEIGHT];
 
+// A span's depth step without a division: n / count for count 1..320 is
+// (n · ⌈2^36 / count⌉) >> 36 exactly while |n| < 2^27 (n · count < 2^36).
+// Depth differences on a span stay below 10^8 < 2^27; anything larger divides.
+constexpr int RECIPROCAL_SHIFT = 36;
+constexpr int32_t RECIPROCAL_EXACT_BELOW = 1 << 27;
+struct reciprocal_lookup {
+    uint64_t value[PICTURE_WIDTH + 1];
+};
+constexpr reciprocal_lookup span_reciprocal = [] {
+    reciprocal_lookup table{};
+    for (uint64_t d = 1; d <= PICTURE_WIDTH; ++d) table.value[d] = ((uint64_t(1) << RECIPROCAL_SHIFT) + d - 1) / d;
+    return table;
+}();
+
+// n / count truncated toward zero, for count 1..320.
+int32_t span_step(int32_t n, int32_t count) {
+    if (n >= RECIPROCAL_EXACT_BELOW || n <= -RECIPROCAL_EXACT_BELOW) return n / count;
+    const uint64_t m = span_reciprocal.value[count];
+    const int32_t q = int32_t((uint64_t(n < 0 ? -n : n) * m) >> RECIPROCAL_SHIFT);
+    return n < 0 ? -q : q;
+}
+
 // double -> int32 dropping the fraction; out-of-range values saturate, NaN gives 0.
 int32_t trunc_to_int32(double v) {
     if (std::isnan(v)) return 0;
@@ -89,8 +112,8 @@ int64_t mul_fx12_trunc(int32_t a, int32_t b) { return int64_t(a) * b / FX12_ONE;
 enum axis { AXIS_X, AXIS_Y, AXIS_Z };
 
 void rotate(axis about, float angle) {
-    const int32_t c = trunc_to_int32(std::cos(double(angle)) * FX12_ONE);
-    const int32_t s = trunc_to_int32(std::sin(double(angle)) * FX12_ONE);
+    const int32_t c = trunc_to_int32(portable_cos(double(angle)) * FX12_ONE);
+    const int32_t s = trunc_to_int32(portable_sin(double(angle)) * FX12_ONE);
     int32_t r[MATRIX_WORDS] = {FX12_ONE, 0, 0, 0, 0, FX12_ONE, 0, 0, 0, 0, FX12_ONE, 0, 0, 0, 0, FX12_ONE};
     switch (about) {
     case AXIS_X: r[5] = c; r[6] = -s; r[9] = s; r[10] = c; break;
@@ -182,7 +205,7 @@ void fill_spans(int min_y, int max_y, uint8_t* dest, const uint8_t* depth_colour
         const int32_t xr = right >> FX16_SHIFT;
         if (xr < xl) continue;
         const int32_t count = xr - xl + 1;
-        const int32_t step = (r.right_z - r.left_z) / count;
+        const int32_t step = span_step(r.right_z - r.left_z, count);
         int32_t depth = r.left_z;
         // Indexed from the span's end with n running up to 0: one counter for both buffers.
         const intptr_t end = y * PICTURE_WIDTH + xr + 1;
@@ -206,6 +229,9 @@ void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const
     int min_y = std::min({p0.y, p1.y, p2.y});
     int max_y = std::max({p0.y, p1.y, p2.y});
     if (min_y > PICTURE_HEIGHT - 1 || max_y < 0) return;
+    // Edge positions lie between their corners: wholly left or right of the
+    // picture fills no span.
+    if (std::max({p0.x, p1.x, p2.x}) < 0 || std::min({p0.x, p1.x, p2.x}) > PICTURE_WIDTH - 1) return;
     min_y = std::max(min_y, 0);
     max_y = std::min(max_y, PICTURE_HEIGHT - 1);
     for (int y = min_y; y <= max_y; ++y) {

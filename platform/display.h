@@ -6,11 +6,18 @@
 // Brings up SDL (video, timer and joystick together; audio on its own, so a
 // missing audio device never takes the picture down), opens joystick 0 and the
 // 320×240 8-bit display with the caption and no cursor, and clears it. Without
-// a display it prints one line to stderr and exits with status 1.
+// a display (SDL fell back to a driver that shows nothing, and SDL_VIDEODRIVER
+// chose none) it prints one line to stderr and exits with status 1.
 void open_display();
+
+// SDL_Quit, for a start-up that gives up after open_display.
+void close_display();
 
 // Milliseconds since SDL started.
 uint32_t platform_ticks();
+
+// Gives up the processor for about `ms` milliseconds.
+void platform_sleep(uint32_t ms);
 
 // Drains pending events; every button-down (or key mapped onto a button, or a
 // window-close request as button 13) is handed to on_button.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/palette.h"
@@ -70,6 +71,16 @@ int button_for_key(const SDL_keysym& key) {
     }
 }
 
+// SDL falls back to a video driver that shows nothing when it finds no display
+// (sdl12-compat picks SDL2's "offscreen" without DISPLAY); only a user who
+// chose a driver in SDL_VIDEODRIVER wants that.
+bool display_found() {
+    if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) return true;
+    char name[32] = "";
+    if (!SDL_VideoDriverName(name, sizeof name)) return true;  // nothing to judge by
+    return std::strcmp(name, "offscreen") != 0 && std::strcmp(name, "dummy") != 0;
+}
+
 bool is_fullscreen_toggle(const SDL_keysym& key) {
     return key.sym == SDLK_F11 || (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT));
 }
@@ -78,6 +89,11 @@ bool is_fullscreen_toggle(const SDL_keysym& key) {
 
 void open_display() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_JOYSTICK) < 0) fail("cannot start SDL");
+    if (!display_found()) {
+        std::fprintf(stderr, "ombrolux: no display found (SDL_VIDEODRIVER=dummy runs without one)\n");
+        SDL_Quit();
+        std::exit(1);
+    }
     // Audio on its own: without an audio device the demo still runs, silently.
     SDL_InitSubSystem(SDL_INIT_AUDIO);
     std::signal(SIGINT, on_stop_signal);
@@ -94,7 +110,11 @@ void open_display() {
     SDL_ShowCursor(0);
 }
 
+void close_display() { SDL_Quit(); }
+
 uint32_t platform_ticks() { return SDL_GetTicks(); }
+
+void platform_sleep(uint32_t ms) { SDL_Delay(ms); }
 
 void set_screenshot_handler(void (*on_screenshot)()) { screenshot_handler = on_screenshot; }
 

@@ -1,5 +1,6 @@
 // PNG files for the tools and the screenshot key: 8-bit indexed (with a palette) or greyscale.
-// The file appears only once it is complete; after a failure nothing is left.
+// Written as every tool's output is (platform/output_file.h): a regular file
+// appears only once complete, "-" is standard output.
 #pragma once
 #include <cstdint>
 #include <string>

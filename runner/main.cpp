@@ -1,5 +1,6 @@
 // Ombrolux: start-up, the frame loop, and the way out to the menu program.
 #include <cstdio>
+#include <cstring>
 
 #include "assets/catalogue.h"
 #include "core/palette.h"
@@ -7,6 +8,7 @@
 #include "runner/frame_loop.h"
 #include "runner/palettes.h"
 #include "runner/runner_state.h"
+#include "runner/song_wait.h"
 #include "runner/volume.h"
 #include "sound/loader.h"
 #include "sound/pt_driver.h"
@@ -14,22 +16,56 @@
 
 namespace {
 
+constexpr const char* PROGRAM = "ombrolux";
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
 constexpr int TICKS_PER_SECOND = 54;
-constexpr unsigned FIRST_ROWS_END = 100;  // the wait ends once the song is in 0..100
 // How long to wait for the music before running on the silent driver instead.
 constexpr uint32_t SONG_WAIT_LIMIT_MS = 3000;
 
-bool wait_for_song(uint32_t limit_ms) {
-    const uint32_t begin = platform_ticks();
-    // Unsigned, so a negative position (before the first row) keeps waiting.
-    while (unsigned(pt_songpos()) > FIRST_ROWS_END)
-        if (platform_ticks() - begin > limit_ms) return false;
-    return true;
+void usage(FILE* to) {
+    std::fprintf(to,
+                 "Usage: %s [--help | --version]\n"
+                 "Plays the Ombrolux demo in a 320x240 window (or on the console's screen).\n"
+                 "\n"
+                 "Keys: Escape, Q or X end the demo; + and - change the volume; F11 or\n"
+                 "Alt+Enter toggle fullscreen; F12 saves the screen as ombrolux-POSITION.png\n"
+                 "in the current folder.\n"
+                 "Without a display it stops with an error unless SDL_VIDEODRIVER chooses a\n"
+                 "video driver (SDL_VIDEODRIVER=dummy runs it unseen).\n"
+                 "\n"
+                 "  --help      show this help and exit\n"
+                 "  --version   show the version and exit\n",
+                 PROGRAM);
 }
+
+constexpr int RUN_DEMO = -1;
+
+// RUN_DEMO, or the status to exit with at once.
+int read_arguments(int argc, char** argv) {
+    if (argc < 2) return RUN_DEMO;
+    const bool help = std::strcmp(argv[1], "--help") == 0;
+    const bool version = std::strcmp(argv[1], "--version") == 0;
+    if (argc == 2 && help) {
+        usage(stdout);
+        return 0;
+    }
+    if (argc == 2 && version) {
+        std::printf("%s %s\n", PROGRAM, OMBROLUX_VERSION);
+        return 0;
+    }
+    const char* unknown = help || version ? argv[2] : argv[1];
+    std::fprintf(stderr, "%s: unknown argument '%s'\nTry '%s --help' for more information.\n", PROGRAM, unknown,
+                 PROGRAM);
+    return EXIT_USAGE;
+}
+
+bool song_started() { return wait_for_song(SONG_WAIT_LIMIT_MS, pt_songpos, platform_ticks, platform_sleep); }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const int status = read_arguments(argc, argv); status != RUN_DEMO) return status;
     reset_runner_state();
     open_display();
     read_volume();
@@ -41,14 +77,17 @@ int main() {
     if (!pt_choosedriver()) pt_nosounddriver();  // never load without a driver
     pt_loadmod(asset_module);
     prepare_scene_tables();
-    pt_starttimer(TICKS_PER_SECOND);
-    if (!wait_for_song(SONG_WAIT_LIMIT_MS)) {
+    if (!pt_starttimer(TICKS_PER_SECOND) || !song_started()) {
         // The audio device took the music but never played it: run silently.
         // The song stays loaded (its cells are converted in place, once).
         pt_stop();
         pt_nosounddriver();
-        pt_starttimer(TICKS_PER_SECOND);
-        wait_for_song(SONG_WAIT_LIMIT_MS);
+        if (!pt_starttimer(TICKS_PER_SECOND) || !song_started()) {
+            std::fprintf(stderr, "%s: the music did not start, not even without sound\n", PROGRAM);
+            pt_stop();
+            close_display();
+            return EXIT_FAILED;
+        }
     }
 
     const uint32_t start_ticks = platform_ticks();

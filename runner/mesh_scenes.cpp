@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "assets/catalogue.h"
+#include "core/portable_math.h"
 #include "effects/halftone.h"
 #include "effects/mesh.h"
 #include "runner/picture_layers.h"
@@ -73,7 +74,7 @@ void reset_letter_positions() { std::memcpy(letter_x, letter_x_initial, sizeof l
 
 double letter_slot_y(int slot, int t) {
     const double damping = t * (1.0 / 700);
-    return std::cos(t * 0.0025 + slot / 3.0) * 140 / (damping * damping + 30) - 0.1;
+    return portable_cos(t * 0.0025 + slot / 3.0) * 140 / (damping * damping + 30) - 0.1;
 }
 
 int halftone_step(int position, int since) {
@@ -88,13 +89,13 @@ void draw_forest_meshes(int position, int elapsed) {
     uint8_t* table = depth_colours();
     build_forest_colours(position, elapsed, table);
 
-    matrix_translate(float(3 * std::sin(elapsed * 0.0005)), 0.0f, -19.0f);
+    matrix_translate(float(3 * portable_sin(elapsed * 0.0005)), 0.0f, -19.0f);
     matrix_rotate_y(float(elapsed * (1.0 / 1500)));
     matrix_rotate_x(float(elapsed * (1.0 / 2013)));
     draw_mesh(spiked_ball(), work_buffer, table);
 
     matrix_identity();
-    matrix_translate(float(2 * std::sin(elapsed * 0.0005 + 0.3)), 0.0f, -18.5f);
+    matrix_translate(float(2 * portable_sin(elapsed * 0.0005 + 0.3)), 0.0f, -18.5f);
     matrix_rotate_z(float(-elapsed * (1.0 / 1910)));
     matrix_rotate_x(float(-elapsed * (1.0 / 1000)));
     draw_mesh(spiked_ball(), work_buffer, table);
@@ -113,7 +114,7 @@ void draw_letter_scene(int position, int elapsed) {
         matrix_identity();
         matrix_translate(letter_x[k], float(letter_slot_y(k, t)), LETTER_Z);
         matrix_rotate_y(float((elapsed - 80 * k) * 0.0025));
-        matrix_rotate_x(float(std::sin((elapsed + 99 * k) * (1.0 / 990)) * 0.1));
+        matrix_rotate_x(float(portable_sin((elapsed + 99 * k) * (1.0 / 990)) * 0.1));
         draw_mesh(slot_mesh(k), work_buffer, table);
     }
 

@@ -51,6 +51,14 @@ void draw_strip(const uint8_t* strip, int offset) {
     }
 }
 
+void draw_strip_on_black(const uint8_t* strip, int offset) {
+    // The strip's own rows are all overwritten: only the others are cleared.
+    std::memset(work_buffer, 0, STRIP_TOP_ROW * PICTURE_WIDTH);
+    const int below = STRIP_TOP_ROW + STRIP_PICTURE_HEIGHT;
+    std::memset(work_buffer + below * PICTURE_WIDTH, 0, (PICTURE_HEIGHT - below) * PICTURE_WIDTH);
+    draw_strip(strip, offset);
+}
+
 void copy_picture(uint8_t* dest, const uint8_t* picture) { std::memcpy(dest, picture, PICTURE_BYTES); }
 
 void draw_wide_background(uint8_t* dest, const uint8_t* background, int offset) {

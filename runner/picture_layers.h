@@ -15,6 +15,8 @@ constexpr uint8_t FRAME_SEE_THROUGH = 255; // rose frame: keep what is below
 // A 512×80 strip into rows 80..159 of the work buffer, scrolled left by
 // offset (0..511) with wrap-around.
 void draw_strip(const uint8_t* strip, int offset);
+// The same over a black picture: rows above and below the strip cleared.
+void draw_strip_on_black(const uint8_t* strip, int offset);
 
 // A 320×200 picture over the whole of dest.
 void copy_picture(uint8_t* dest, const uint8_t* picture);

@@ -110,8 +110,7 @@ void clear_work_buffer() { std::memset(work_buffer, 0, PICTURE_BYTES); }
 int strip_offset(int elapsed) { return (elapsed / STRIP_SCROLL_MS) % STRIP_PICTURE_WIDTH; }
 
 void draw_strip_intro(int, int elapsed) {
-    clear_work_buffer();
-    draw_strip(asset_strip_1, strip_offset(elapsed));
+    draw_strip_on_black(asset_strip_1, strip_offset(elapsed));
 }
 
 void draw_title(int, int) { copy_picture(work_buffer, asset_title_picture); }
@@ -124,8 +123,7 @@ void draw_forest(int position, int elapsed) {
 }
 
 void draw_crawler(int, int elapsed) {
-    clear_work_buffer();
-    draw_strip(asset_strip_2, strip_offset(elapsed));
+    draw_strip_on_black(asset_strip_2, strip_offset(elapsed));
     crawler_draw_worms(work_buffer, elapsed, CRAWLER_WORMS);
 }
 
@@ -155,8 +153,7 @@ void draw_cathedral(int position, int elapsed) {
 }
 
 void draw_strip_outro(int, int elapsed) {
-    clear_work_buffer();
-    draw_strip(asset_strip_3, strip_offset(elapsed));
+    draw_strip_on_black(asset_strip_3, strip_offset(elapsed));
 }
 
 struct scene_range {

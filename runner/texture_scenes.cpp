@@ -7,6 +7,7 @@
 
 #include "assets/catalogue.h"
 #include "core/byte_order.h"
+#include "core/portable_math.h"
 #include "core/screen.h"
 #include "runner/runner_state.h"
 #include "runner/scenes.h"
@@ -180,9 +181,9 @@ texture_map cathedral_map_at(int position) {
     return builtin(low ? CATHEDRAL_2 : CATHEDRAL_1);
 }
 
-int skull_divisor(int elapsed) { return int(std::sin(elapsed * 0.02) * 70.0 + 100.0); }
+int skull_divisor(int elapsed) { return int(portable_sin(elapsed * 0.02) * 70.0 + 100.0); }
 
-int layer_gain(int elapsed, int period_ms) { return int(std::sin(elapsed * (1.0 / period_ms)) * 84.0 + 120.0); }
+int layer_gain(int elapsed, int period_ms) { return int(portable_sin(elapsed * (1.0 / period_ms)) * 84.0 + 120.0); }
 
 const uint8_t* reveal_texture(uint8_t* scratch, const uint8_t* texture, int t) {
     if (t >= SKULL_REVEAL_END_MS) return texture;
@@ -250,8 +251,8 @@ void draw_skull_scene(int position, int elapsed) {
 
 void draw_gargoyle_scene(int position, int elapsed) {
     if (flicker_to_black(position, GARGOYLE_FLICKER_POSITION, elapsed)) return;
-    const int a = int(std::sin(elapsed * (1.0 / SWAY_1_MS)) * SWAY_TEXELS);
-    const int b = int(std::sin(elapsed * (1.0 / SWAY_2_MS)) * SWAY_TEXELS);
+    const int a = int(portable_sin(elapsed * (1.0 / SWAY_1_MS)) * SWAY_TEXELS);
+    const int b = int(portable_sin(elapsed * (1.0 / SWAY_2_MS)) * SWAY_TEXELS);
     // Whole rows are formed unsigned: they only matter mod 65536.
     const int off1 = int(uint32_t(elapsed / FALL_1_MS) * SIDE + uint32_t(a));
     const int off2 = int(uint32_t(elapsed / FALL_2_MS) * SIDE + uint32_t(b));
@@ -270,7 +271,7 @@ void draw_cathedral_scene(int position, int elapsed) {
         return;
     }
     const int d = elapsed - runner.cathedral_start;
-    const double w = std::sin(elapsed * (1.0 / LETTERING_WAVE_MS));
+    const double w = portable_sin(elapsed * (1.0 / LETTERING_WAVE_MS));
     const int shift_a = int(w * 30.0);
     const int shift_b = int(w * 20.0 + 0.2);
     // The remainder keeps the dividend's sign: the trailing layer starts above

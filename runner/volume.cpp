@@ -9,7 +9,10 @@
 namespace {
 constexpr int CHANNEL_MASK = 0xFF;
 constexpr int RIGHT_SHIFT = 8;
+pcm_writer volume_device = mixer_write_pcm;
 }  // namespace
+
+void set_volume_device(pcm_writer write_pcm) { volume_device = write_pcm; }
 
 void read_volume() {
     int value = 0;
@@ -43,6 +46,6 @@ void handle_button(int button) {
 }
 
 void write_volume() {
-    if (!mixer_write_pcm(runner.volume_left + (runner.volume_right << RIGHT_SHIFT)))
+    if (!volume_device(runner.volume_left + (runner.volume_right << RIGHT_SHIFT)))
         set_software_volume(runner.volume_left, runner.volume_right);
 }

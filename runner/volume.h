@@ -20,3 +20,10 @@ void handle_button(int button);
 // Sends the volume pair to the mixer device, or to the software volume where
 // there is no device.
 void write_volume();
+
+// Writes a PCM value (left + right × 256) to a mixer device; false when there
+// is no device to take it.
+using pcm_writer = bool (*)(int value);
+// The device write_volume uses: the console's mixer device unless a test
+// installs one of its own (a test must never change the machine's volume).
+void set_volume_device(pcm_writer write_pcm);

@@ -50,7 +50,15 @@ constexpr signature_entry signature_table[] = {
     {"28CH", 28}, {"30CH", 30}, {"32CH", 32}, {"STOP", 0},
 };
 
+// Every voice a module of the most channels uses.
+constexpr int MAX_CHANNELS = 32;
+// What the signature becomes once the patterns are converted in place: a
+// second load of the same buffer would convert the cells again and play noise.
+constexpr char CONVERTED_MARK[4] = {'*', 'c', 'v', '*'};
+
 constexpr char UNKNOWN_TYPE[] = "pt_takemod error: unknown module type!";
+constexpr char ALREADY_LOADED[] =
+    "pt_takemod error: module already loaded once: its patterns were converted in place; load a fresh copy";
 char error_text[160];
 
 const char* set_error(const char* text) {
@@ -97,6 +105,7 @@ void read_header(const uint8_t* module, pt_song& song) {
 
 // The checks that need no buffer size; nullptr when the song fits the tables.
 const char* check_ranges(const pt_song& song) {
+    if (std::memcmp(song.signature, CONVERTED_MARK, 4) == 0) return set_error(ALREADY_LOADED);
     if (song.channels == 0) return set_error(UNKNOWN_TYPE);
     if (song.songlength > ORDER_SLOTS)
         return format_error("pt_takemod error: song length %d above %d", song.songlength, ORDER_SLOTS);
@@ -108,9 +117,17 @@ const char* check_ranges(const pt_song& song) {
 size_t pattern_bytes(const pt_song& song) { return size_t(song.channels) * ROWS_PER_PATTERN * CELL_BYTES; }
 
 // Converts the patterns and hands the samples to the driver; the header is
-// already in `loaded_song` and has passed check_ranges.
+// already in `loaded_song` and has passed check_ranges. Nothing of an earlier
+// module survives: its buffer may be gone, so every voice is stopped (sample
+// 0 is never defined: a voice on it is not mixed) and every sample number
+// this module leaves empty is defined empty.
 void install(uint8_t* module) {
     pt_song& song = loaded_song;
+    for (int v = 0; v < MAX_CHANNELS; ++v) {
+        pt_driver.selectvoice(v);
+        pt_driver.setsample(0);
+    }
+    pt_driver.selectvoice(0);
     size_t offset = MODULE_HEADER_BYTES;
     for (int k = 0; k <= song.maxpattern; ++k) {
         song.patterns[k] = module + offset;
@@ -118,9 +135,13 @@ void install(uint8_t* module) {
         offset += pattern_bytes(song);
     }
     for (int k = song.maxpattern + 1; k < PATTERN_SLOTS; ++k) song.patterns[k] = nullptr;
+    std::memcpy(module + SIGNATURE_AT, CONVERTED_MARK, 4);
     for (int s = 1; s <= LAST_SAMPLE; ++s) {
         const pt_sampleinfo& info = song.samples[s];
-        if (info.length == 0) continue;
+        if (info.length == 0) {
+            pt_driver.definesample(s, nullptr, 0, 0, 0, 0);
+            continue;
+        }
         pt_driver.definesample(s, reinterpret_cast<const int8_t*>(module + offset), info.length,
                                info.loopstart, info.loopstart + info.looplength,
                                info.looplength > NO_LOOP_BYTES ? 1 : 0);

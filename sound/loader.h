@@ -1,7 +1,9 @@
 // The module loader: reads a module where it lies in memory, fills the song
 // tables the replayer plays from, converts every pattern cell in place and
 // hands each sample to the output driver. Nothing is copied or allocated, so
-// the module buffer must stay in place for as long as the song plays.
+// the module buffer must stay in place for as long as the song plays. A load
+// replaces everything of the module before it (sample records and voices);
+// a buffer loaded once is marked as converted and refused the second time.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -55,7 +57,8 @@ int pt_loadmod(uint8_t* module);
 // The entry for modules from outside: never reads past `size` bytes. Refuses
 // (load_error set, buffer and driver untouched, nothing loaded) a buffer too
 // short for its header or its patterns, an unknown signature, a pattern number
-// above 127 and a song length above 128. Sample data cut short is accepted:
+// above 127, a song length above 128 and a buffer an earlier load already
+// converted (both entries refuse that one). Sample data cut short is accepted:
 // the samples lose the missing bytes (loops clipped to match) and
 // loaded_song.shortened_samples / missing_bytes say so. Every loop is clipped
 // to its sample.

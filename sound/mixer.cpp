@@ -70,8 +70,10 @@ struct edge_step {
 // Wraps a looping voice, stops a one-shot one.
 edge_step past_the_end(pt_voice& v, uint64_t p, uint64_t s) {
     if (!v.looping) {
-        // The one-shot voice stops where it is; it goes on adding its first byte.
-        v.volume = 0;
+        // The one-shot voice stops until a new position triggers it again. It
+        // keeps its volume and goes on adding amplitude × its first byte, which
+        // is 0 for module samples (they begin with two zero bytes).
+        v.stopped = 1;
         return {0, 0, v.data[0]};
     }
     uint32_t pos = uint32_t(p >> POS_FRAC_BITS);
@@ -123,22 +125,29 @@ int32_t interpolated(int32_t gain, int byte, int next, int weight) {
 }
 
 // Takes over what the ticks decided since the last mix: every field of the
-// pending voice, but position and step only when one was set.
+// pending voice, but position and step only when one was set. A stopped
+// voice takes no step until it gets a new position: a period change (slide,
+// arpeggio, vibrato) must not start a finished one-shot sample again, so its
+// step waits in the pending voice for the next trigger.
 void refresh_voices() {
     for (int i = 0; i < pt_mixer.voice_count; ++i) {
         pt_voice& pending = pt_mixer.pending_voices[i];
         pt_voice& playing = pt_mixer.playing_voices[i];
         const pt_voice kept = playing;
         playing = pending;
-        if (pending.poschanged) {
-            pending.poschanged = 0;
-        } else {
+        const bool triggered = pending.poschanged != 0;
+        const bool new_step = pending.stepchanged != 0;
+        pending.poschanged = 0;
+        pending.stepchanged = 0;
+        if (!triggered) {
             playing.pos = kept.pos;
             playing.posfrac = kept.posfrac;
         }
-        if (pending.stepchanged) {
-            pending.stepchanged = 0;
-        } else {
+        if (kept.stopped && !triggered) {
+            playing.stopped = 1;
+            playing.step = 0;
+            playing.stepfrac = 0;
+        } else if (!new_step && !triggered) {
             playing.step = kept.step;
             playing.stepfrac = kept.stepfrac;
         }

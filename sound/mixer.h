@@ -47,6 +47,7 @@ struct pt_voice {
     int32_t pan;      // 0 full left .. 255 full right (stereo only)
     int32_t stepchanged;  // set by setperiod: the refresh takes step/stepfrac
     int32_t poschanged;   // set by setpos: the refresh takes pos/posfrac
+    int32_t stopped;      // a one-shot voice that reached its end, until setpos triggers it again
 };
 
 struct pt_mixerstate {

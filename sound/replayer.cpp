@@ -11,6 +11,7 @@
 #include "sound/ticks.h"
 
 pt_songstate song_state;
+replay_timing song_timing = replay_timing::demo;
 pt_channel song_channels[MAX_CHANNELS];
 
 // floor(255 * sin(i * pi / 32)) for the first half, negated for the second.
@@ -37,7 +38,7 @@ uint8_t default_pan[MAX_CHANNELS] = {
 namespace {
 
 constexpr int INITIAL_SPEED = 6;
-constexpr int MAX_SPEED = 31;            // larger Fxx values are tempos, which we ignore
+constexpr int MAX_SPEED = 31;            // larger Fxx values are tempos (demo timing ignores them)
 constexpr int PAN_STEP = 16;             // pan byte -> pan 0..255
 constexpr int OFFSET_STEP = 256;         // 9xx moves in steps of 256 bytes
 constexpr int MODULATION_SCALE = 127;    // waveform x depth / 127
@@ -115,6 +116,7 @@ void set_pan(pt_channel& ch, const cell& c) {
 void sample_offset(pt_channel&, const cell& c) { pt_driver.setpos(unsigned(c.param * OFFSET_STEP)); }
 
 void position_jump(pt_channel&, const cell& c) {
+    if (song_timing == replay_timing::tracker) song_state.breakrow = 0;
     song_state.orderpos = c.param - 1;
     song_state.row = LAST_ROW;
 }
@@ -133,7 +135,13 @@ void pattern_break(pt_channel&, const cell& c) {
 }
 
 void set_speed(pt_channel&, const cell& c) {
-    if (c.param <= MAX_SPEED) song_state.speed = c.param;
+    if (song_timing == replay_timing::demo) {
+        if (c.param <= MAX_SPEED) song_state.speed = c.param;
+    } else if (c.param >= MIN_TEMPO) {
+        song_state.tempo = c.param;
+    } else if (c.param != 0) {
+        song_state.speed = c.param;
+    }
 }
 
 // The fine slides and fine volume steps move by 1 whatever y is.
@@ -186,7 +194,12 @@ void fine_volume_down(pt_channel& ch, const cell&) {
     if (ch.volume > 0) pt_driver.setvolume(--ch.volume);
 }
 
-void pattern_delay(pt_channel& ch, const cell& c) { ch.rowdelay = c.y(); }
+void pattern_delay(pt_channel& ch, const cell& c) {
+    // Tracker timing has one delay per row: a later channel's EEy replaces it.
+    if (song_timing == replay_timing::tracker)
+        for (pt_channel& other : song_channels) other.rowdelay = 0;
+    ch.rowdelay = c.y();
+}
 
 void extended_start(pt_channel& ch, const cell& c) {
     switch (c.x()) {
@@ -412,6 +425,7 @@ void pt_initsong() {
     song_state.orderpos = -1;
     song_state.row = LAST_ROW;
     song_state.speed = INITIAL_SPEED;
+    song_state.tempo = DEFAULT_TEMPO;
     song_state.tick = INITIAL_SPEED - 1;
     song_state.breakrow = 0;
     song_state.vibwave = wave_sine;

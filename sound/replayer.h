@@ -10,6 +10,7 @@ constexpr int WAVEFORMS = 4;
 
 struct pt_songstate {
     int speed;      // ticks per row; 0 halts the song
+    int tempo;      // Fxx of 32 and above under tracker timing (125 otherwise)
     int tick;       // 0..speed-1; 0 is the row's first tick
     int row;        // 0..63; between rows 63 (after Bxx/Dxy) or the loop start - 1 (after E6y)
     int orderpos;   // -1 before the first row
@@ -42,6 +43,19 @@ struct pt_channel {
     int loopstart, loopcount;           // pattern loop
     int rowdelay;    // pattern-delay rows still to hold
 };
+
+// How the row timing commands behave. The demo keeps its own rules: Fxx above
+// 31 changes nothing (the host fixes the tick rate), F00 halts the song, Bxx
+// keeps the break row of a Dxy to its left, and every channel's EEy holds the
+// row on its own. Tracker timing is what musicians hear from the common
+// players: Fxx of 32 and above sets the tempo (the tick source turns it into
+// the tick length), F00 is ignored, Bxx clears the break row, and the EEy of
+// the rightmost channel alone sets the row's delay.
+enum class replay_timing { demo, tracker };
+extern replay_timing song_timing;  // demo unless a host chooses otherwise
+
+constexpr int DEFAULT_TEMPO = 125;
+constexpr int MIN_TEMPO = 32;
 
 extern pt_songstate song_state;
 extern pt_channel song_channels[MAX_CHANNELS];

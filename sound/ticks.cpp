@@ -10,7 +10,7 @@
 #include "sound/pt_driver.h"
 #include "sound/replayer.h"
 
-pt_tickstate pt_ticks{.tick = pt_tick};
+pt_tickstate pt_ticks{.tick = pt_tick, .mix = pt_mixmono, .frame_samples = 1};
 
 namespace {
 
@@ -49,14 +49,30 @@ constexpr int NOTE_NOT_STRIKING = 0;
 
 int rate_of_mode(int mode) { return mode == OUTPUT_U8_22050 ? OUTPUT_RATE_LOW : OUTPUT_RATE_HIGH; }
 
+constexpr int TEMPO_TICK_NUMERATOR = 5;    // a tick lasts 5 / (2 x tempo) seconds
+constexpr int TEMPO_TICK_DENOMINATOR = 2;
+
 void run_tick() {
     pt_ticks.tick();
     pt_updateages();
 }
 
+// A tick in the audio callback: with tracker timing the tick that reads a
+// tempo command already lasts the new length.
+void run_audio_tick() {
+    run_tick();
+    if (pt_ticks.follow_tempo)
+        pt_ticks.tick_samples = pt_temposamples(rate_of_mode(output_mode), song_state.tempo);
+    pt_ticks.carry_samples = pt_ticks.tick_samples;
+}
+
 bool pair_matches(int low, int high, int value) { return high < 0 || (low <= value && value <= high); }
 
 }  // namespace
+
+int pt_temposamples(int output_rate, int tempo) {
+    return int(int64_t(output_rate) * TEMPO_TICK_NUMERATOR / (int64_t(TEMPO_TICK_DENOMINATOR) * tempo));
+}
 
 int pt_startclock(int rate, uint32_t (*clock)()) {
     if (rate <= 0) return 0;
@@ -96,27 +112,22 @@ uint32_t pt_elapsed() {
 void pt_audiocallback(void*, uint8_t* stream, int bytes) {
     if (output_mode == OUTPUT_SILENT || pt_ticks.tick_samples <= 0) return;
     const int sixteen = output_mode == OUTPUT_S16_44100;
-    const int sample_bytes = sixteen ? 2 : 1;
-    const int count = bytes / sample_bytes;
+    const int frame_bytes = (sixteen ? 2 : 1) * pt_ticks.frame_samples;
+    const int count = bytes / frame_bytes;
     int done = 0;
     while (done < count) {
-        if (pt_ticks.carry_samples == 0) {
-            run_tick();
-            pt_ticks.carry_samples = pt_ticks.tick_samples;
-        }
+        if (pt_ticks.carry_samples == 0) run_audio_tick();
         const int k = std::min(pt_ticks.carry_samples, count - done);
-        pt_mixmono(stream + done * sample_bytes, k, sixteen);
+        pt_ticks.mix(stream + done * frame_bytes, k, sixteen);
         done += k;
         pt_ticks.carry_samples -= k;
     }
-    if (pt_ticks.carry_samples == 0) {
-        run_tick();
-        pt_ticks.carry_samples = pt_ticks.tick_samples;
-    }
+    if (pt_ticks.carry_samples == 0) run_audio_tick();
+    const int samples = count * pt_ticks.frame_samples;
     if (sixteen)
-        apply_software_volume_s16(reinterpret_cast<int16_t*>(stream), count);
+        apply_software_volume_s16(reinterpret_cast<int16_t*>(stream), samples);
     else
-        apply_software_volume_u8(stream, count);
+        apply_software_volume_u8(stream, samples);
 }
 
 // SDL rounds timer periods up to 10 ms (an 18 ms timer fires every 20), so the

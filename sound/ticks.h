@@ -49,8 +49,17 @@ struct pt_tickstate {
     uint64_t timer_ticks; // ticks the silent timer has run since the start
     uint32_t (*clock)();  // platform milliseconds; null offline
     void (*tick)();       // one tick of the replayer (tests put a probe here)
+    // What a host that calls pt_audiocallback itself may change; the demo
+    // keeps mono output through pt_mixmono and the fixed tick rate.
+    int (*mix)(void* out, int count, int sixteen);  // pt_mixmono, or pt_mixstereo with frame_samples 2
+    int frame_samples;    // output samples per frame: 1 mono, 2 stereo
+    bool follow_tempo;    // after every tick, tick_samples = the song's tempo as a tick length
 };
 extern pt_tickstate pt_ticks;
+
+// Output samples one tick lasts at `tempo` (2.5 / tempo seconds, rounded
+// down as the common trackers do): 882 at 125 and 44100 Hz.
+int pt_temposamples(int output_rate, int tempo);
 
 // Sets the clock state for `rate` (the part of starting the music that needs
 // no platform). 0 for a rate the current output mode cannot keep.

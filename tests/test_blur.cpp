@@ -6,7 +6,9 @@
 #include <random>
 #include <vector>
 
+#include "core/screen.h"
 #include "effects/blur.h"
+#include "tests/reference/blur_reference.h"
 
 namespace {
 
@@ -163,6 +165,35 @@ TEST_F(Blur, LinesPastTheLastDrawNothing) {
     draw_text_line(dest.data(), 26, 0, 50, 1);
     draw_text_line(dest.data(), 1000, 0, 50, 32);
     EXPECT_EQ(std::count(dest.begin(), dest.end(), 77), 64000);
+}
+
+}  // namespace
+
+namespace {
+
+// Glowing text against its earlier form: rows without ink between inked ones,
+// every blur phase from sharp to wider than the padded row, placements that
+// clip on each side.
+TEST_F(Blur, TextWithBlankRowsGlowsAsBefore) {
+    std::vector<uint8_t> text(TEXT_WIDTH * TEXT_HEIGHT, 0);
+    std::mt19937 random(5);
+    for (int i = 0; i < TEXT_HEIGHT; ++i) {
+        if (i < 3 || i == 11 || i > 19) continue;  // blank rows above, between and below
+        for (int j = 0; j < TEXT_WIDTH; ++j) text[i * TEXT_WIDTH + j] = (j / 5 + i) % 3 ? uint8_t(random()) : 0;
+    }
+    text[7 * TEXT_WIDTH + TEXT_WIDTH - 1] = 255;  // ink in a row's last column only
+    text[11 * TEXT_WIDTH] = 0;
+    text[20 * TEXT_WIDTH] = 1;                    // the faintest ink in its first column
+    const int placements[][2] = {{-8, 58}, {-40, -5}, {100, 190}, {300, 0}, {0, 176}};
+    for (const int strength : {0, 1, 2, 3, 31, 32, 200, 383, 384, 500})
+        for (const auto& p : placements) {
+            std::vector<uint8_t> got(PICTURE_BYTES), want;
+            for (size_t k = 0; k < got.size(); ++k) got[k] = uint8_t(k * 31 % 253);
+            want = got;
+            draw_text_bitmap(got.data(), text.data(), p[0], p[1], strength);
+            reference_draw_text_bitmap(want.data(), text.data(), p[0], p[1], strength);
+            EXPECT_EQ(got, want) << "strength " << strength << " at " << p[0] << "," << p[1];
+        }
 }
 
 }  // namespace

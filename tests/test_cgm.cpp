@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -156,30 +157,42 @@ TEST(Cgm, RefusesAndCutsHostileInput) {
     EXPECT_EQ(prims_of(o).at(0)->points[0], 0);
 }
 
+// The drawings kept in tests/data, and those of the shared corpus when it is
+// there (it adds the GPL-licensed outputs and a binary-encoded file).
 TEST(Cgm, EveryCorpusDrawingIsReadSafely) {
     const std::filesystem::path corpus = std::filesystem::path(OMBROLUX_CORPUS_DIR) / "cgm";
-    if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-    int read = 0;
-    std::vector<uint8_t> picture(64000);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-        if (entry.path().extension() != ".cgm") continue;
-        const char* error = nullptr;
-        const vector_object* o = vobj_from_cgm(entry.path().c_str(), &error);
-        if (entry.path().parent_path().filename() == "wrong-format") {
-            EXPECT_EQ(o, nullptr) << entry.path();
+    const std::filesystem::path shared = std::filesystem::path(OMBROLUX_SHARED_CORPUS_DIR) / "cgm";
+    std::vector<std::filesystem::path> files;
+    for (const auto& folder : {corpus, shared}) {
+        if (!std::filesystem::exists(folder)) {
+            std::printf("not read: no drawings at %s\n", folder.c_str());
             continue;
         }
-        ASSERT_NE(o, nullptr) << entry.path() << ": " << (error ? error : "");
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.path().extension() == ".cgm") files.push_back(entry.path());
+    }
+    int read = 0;
+    std::vector<uint8_t> picture(64000);
+    for (const auto& path : files) {
+        const char* error = nullptr;
+        const vector_object* o = vobj_from_cgm(path.c_str(), &error);
+        if (path.parent_path().filename() == "wrong-format") {
+            EXPECT_EQ(o, nullptr) << path;
+            continue;
+        }
+        ASSERT_NE(o, nullptr) << path << ": " << (error ? error : "");
         xform_params = {90, 0, 0, 4096, 0, 0, 4096};
         vobj_draw(o, picture.data(), xform_point);
         ++read;
     }
-    EXPECT_GE(read, 17);
+    EXPECT_GE(read, 11);  // the ones kept in tests/data
     // The hand-written fixtures, as their manifest describes them.
     const vector_object* rect = vobj_from_cgm((corpus / "handwritten/written_here_rect.cgm").c_str());
+    ASSERT_NE(rect, nullptr);
     EXPECT_EQ(rect->background, 0xFFFFFF);
     EXPECT_EQ(prims_of(rect).at(0)->tri_count, 2);
     const vector_object* l = vobj_from_cgm((corpus / "handwritten/written_here_l_polygon.cgm").c_str());
+    ASSERT_NE(l, nullptr);
     EXPECT_EQ(prims_of(l).at(0)->tri_count, 4);
     EXPECT_EQ(prims_of(l).at(1)->line_width, 0);  // "linewidth 3" is 3 units: below 15
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "effects/halftone.h"
+#include "tests/reference/halftone_reference.h"
 
 namespace {
 
@@ -101,6 +102,34 @@ TEST_F(Halftone, OverlappingRingsSaturate) {
     for (int k = 0; k < W * H; ++k) ASSERT_GE(dest[k], 200) << k;
     EXPECT_EQ(d(102, 100), 255);
     EXPECT_EQ(d(105, 105), 255);  // the centre of a staggered-row dot
+}
+
+}  // namespace
+
+namespace {
+
+// The dot screen against its earlier form, over pictures with every level and
+// hard edges, at the gains the letter scene passes through and beyond.
+TEST(HalftoneEqual, DotsAddAsBeforeAtEveryGain) {
+    constexpr int width = 320, height = 200;
+    halftone_init(width, height);
+    std::vector<uint8_t> src(size_t(width) * height);
+    uint32_t seed = 99;
+    for (size_t i = 0; i < src.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        // Smooth ramps, then blocks of random levels, then hard black and white.
+        const int x = int(i % width), y = int(i / width);
+        src[i] = uint8_t(y < 70 ? (x + y) & 255 : y < 140 ? (seed >> 24) : ((x / 9 + y / 7) % 2) * 255);
+    }
+    for (const int step : {0, 1, 4, 80, 254, 255, 256, 400, 1000, 100000}) {
+        // Light destinations saturate where dots add; dark ones do not.
+        for (const uint8_t base : {uint8_t(0), uint8_t(130), uint8_t(250)}) {
+            std::vector<uint8_t> got(src.size(), base), want(src.size(), base);
+            draw_halftone(got.data(), src.data(), step);
+            reference_draw_halftone(want.data(), src.data(), width, height, step);
+            EXPECT_EQ(got, want) << "step " << step << " over " << int(base);
+        }
+    }
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // length-checked entry's refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "assets/catalogue.h"
 #include "sound/loader.h"
+#include "sound/mixer.h"
 #include "sound/period_table.h"
 #include "sound/replayer.h"
 #include "sound/ticks.h"
@@ -104,7 +107,9 @@ TEST(Loader, HeaderFieldsAndSampleDefinitions) {
     EXPECT_EQ(loaded_song.songlength, 3);
     EXPECT_EQ(std::string(loaded_song.signature, 4), "M.K.");
 
-    ASSERT_EQ(recorder.samples.size(), 4u);  // sample 4 has no data and is not defined
+    ASSERT_EQ(recorder.samples.size(), 4u);  // sample 4 has no data: it and 6..31 are defined empty
+    ASSERT_EQ(recorder.emptied.size(), 27u);
+    EXPECT_EQ(recorder.emptied.front(), 4);
     const uint8_t* sample_data = m.data() + MODULE_HEADER_BYTES + 1024;
     const defined_sample& s1 = recorder.samples[0];
     EXPECT_EQ(s1.number, 1);
@@ -283,6 +288,63 @@ TEST(Loader, HostileBuffersStayInsideTheirBytes) {
         for (int t = 0; t < 400; ++t) pt_tick();
     }
     EXPECT_GT(loaded, 30);  // the mutations must leave enough loadable modules to mean something
+}
+
+// Load A (two looping samples, both playing), free it, load B (sample 1
+// only) whose cells name sample 2: nothing of A may be played any more. The
+// sanitizer build sees any read of A's freed bytes.
+TEST(Loader, ASecondModuleLeavesNoSampleOrVoiceOfTheFirst) {
+    pt_ticks.tick = pt_tick;
+    ASSERT_EQ(pt_offlinedriver(OUTPUT_RATE_HIGH), 1);
+    auto first = std::make_unique<std::vector<uint8_t>>([] {
+        module_builder a;
+        a.sample(1, 500, 64, 0, 0, 500).sample(2, 500, 64, 0, 0, 500);
+        a.cell(0, 0, 0, 428, 1, 0, 0).cell(0, 0, 1, 428, 2, 0, 0);
+        return a.bytes();
+    }());
+    ASSERT_EQ(pt_loadmodchecked(first->data(), first->size()), 1) << load_error;
+    ASSERT_EQ(pt_startoffline(50), 1);
+    std::vector<int16_t> block(4 * 882);
+    pt_audiocallback(nullptr, reinterpret_cast<uint8_t*>(block.data()), int(block.size() * 2));
+    ASSERT_NE(std::count(block.begin(), block.end(), 0), std::ptrdiff_t(block.size())) << "A must be playing";
+    first.reset();
+
+    module_builder b;
+    b.sample(1, 500, 0, 0, 0, 500).sample(2, 0, 64);  // sample 1 silent; sample 2 has no data
+    b.cell(0, 0, 2, 428, 2, 0, 0);   // names sample 2, which B does not have
+    static std::vector<uint8_t> second;  // the song stays loaded after the test
+    second = b.bytes();
+    ASSERT_EQ(pt_loadmodchecked(second.data(), second.size()), 1) << load_error;
+    EXPECT_EQ(pt_mixer.samples[2].length, 0u);
+    for (int v = 0; v < MAX_VOICES; ++v) EXPECT_EQ(pt_mixer.pending_voices[v].length, 0u) << "voice " << v;
+    ASSERT_EQ(pt_startoffline(50), 1);
+    for (int k = 0; k < 10; ++k) {
+        pt_audiocallback(nullptr, reinterpret_cast<uint8_t*>(block.data()), int(block.size() * 2));
+        ASSERT_EQ(std::count(block.begin(), block.end(), 0), std::ptrdiff_t(block.size())) << "block " << k;
+    }
+    pt_initvoices(OUTPUT_RATE_HIGH);
+}
+
+// The cells are converted in place: a second load of the same bytes is
+// refused in words, not played as noise, by both entries.
+TEST(Loader, ABufferLoadedOnceIsRefusedTheSecondTime) {
+    module_builder b;
+    b.sample(1, 10).cell(0, 0, 0, 428, 1, 0xC, 40);
+    std::vector<uint8_t> m = b.bytes();
+    install_recording_driver();
+    ASSERT_EQ(pt_loadmodchecked(m.data(), m.size()), 1) << load_error;
+    const std::vector<uint8_t> converted = m;
+    const std::vector<uint8_t> first_cell(loaded_song.patterns[0], loaded_song.patterns[0] + CELL_BYTES);
+    EXPECT_EQ(pt_loadmodchecked(m.data(), m.size()), 0);
+    EXPECT_NE(std::string(load_error).find("already loaded"), std::string::npos) << load_error;
+    EXPECT_EQ(pt_loadmod(m.data()), 0);
+    EXPECT_NE(std::string(load_error).find("already loaded"), std::string::npos) << load_error;
+    EXPECT_EQ(m, converted);
+    // A fresh copy of the file loads again.
+    std::vector<uint8_t> fresh = b.bytes();
+    ASSERT_EQ(pt_loadmodchecked(fresh.data(), fresh.size()), 1) << load_error;
+    EXPECT_EQ(std::vector<uint8_t>(loaded_song.patterns[0], loaded_song.patterns[0] + CELL_BYTES), first_cell);
+    EXPECT_EQ(first_cell[CELL_COMMAND], 0xC);
 }
 
 TEST(Loader, BuiltInModuleLoadsWholeWithThePlainEntry) {

@@ -26,7 +26,8 @@ struct defined_sample {
 
 struct recording_driver {
     std::vector<driver_call> calls;
-    std::vector<defined_sample> samples;
+    std::vector<defined_sample> samples;  // the samples defined with data
+    std::vector<int> emptied;             // sample numbers defined empty
     int voice = 0;
 };
 
@@ -37,7 +38,8 @@ inline void install_recording_driver() {
     recorder = recording_driver{};
     pt_driver = pt_driver_ops{};
     pt_driver.definesample = [](int n, const int8_t* d, unsigned len, unsigned ls, unsigned le, int loop) {
-        recorder.samples.push_back({n, d, len, ls, le, loop});
+        if (len == 0) recorder.emptied.push_back(n);
+        else recorder.samples.push_back({n, d, len, ls, le, loop});
         recorder.calls.push_back({driver_call::DEFINE, recorder.voice, n});
         return 1;
     };

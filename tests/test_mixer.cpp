@@ -147,18 +147,28 @@ TEST_F(Mixer, LoopsWrapAndOneShotsStopAtTheExactBytes) {
     }
 }
 
-TEST_F(Mixer, AStoppedVoiceComesBackWithItsVolumeButNoStep) {
+TEST_F(Mixer, AStoppedVoiceStaysStoppedUntilANewPosition) {
     std::vector<int8_t> bytes = ramp(3);
     play(0, 1, bytes, 0, 0, 0);
     set_step(0, 1, 0);
     mix16(3);  // 1, 2, stop
-    EXPECT_EQ(pt_mixer.playing_voices[0].volume, 0);
     EXPECT_EQ(pt_mixer.playing_voices[0].step, 0u);
-    // The volume returns from the pending voice, the step does not.
+    // It keeps its volume and adds its first byte.
     EXPECT_EQ(bytes_played(mix16(3)), (std::vector<int>{10, 10, 10}));
-    pt_setpos(0);
+    // A period change (an arpeggio, slide or vibrato tick) does not start it again.
+    pt_setperiod(214);
+    EXPECT_EQ(bytes_played(mix16(3)), (std::vector<int>{10, 10, 10}));
     set_step(0, 1, 0);
-    EXPECT_EQ(bytes_played(mix16(2)), (std::vector<int>{11, 12}));
+    EXPECT_EQ(bytes_played(mix16(3)), (std::vector<int>{10, 10, 10}));
+    // Nor does a new sample under it, nor a position it does not have.
+    std::vector<int8_t> other = ramp(3);
+    pt_definesample(2, other.data(), 3, 0, 0, 0);
+    pt_setsample(2);
+    pt_setpos(3);
+    EXPECT_EQ(bytes_played(mix16(2)), (std::vector<int>{10, 10}));
+    // A new position triggers it, with the step set last.
+    pt_setpos(0);
+    EXPECT_EQ(bytes_played(mix16(3)), (std::vector<int>{11, 12, 10}));
 }
 
 TEST_F(Mixer, SilentVoicesAreNotMixedAndDoNotAdvance) {

@@ -1,9 +1,11 @@
-// Row timing against two independent players: `ombrolux-modplay --rows` on
-// real modules, compared with the row starts libopenmpt 0.6.9 and libxmp 4.5.0
-// give for them (PEER-ROWS.tsv in the corpus). Every divergence is listed
-// below with the rule of ours that explains it.
+// Row timing against two independent players: `ombrolux-modplay --rows` (its
+// default tracker timing) on real modules, compared with the row starts
+// libopenmpt 0.6.9 and libxmp 4.5.0 give for them (PEER-ROWS.tsv.gz in
+// tests/data/mods, PEER-ROWS.tsv in the shared corpus for the modules not kept
+// here). Every divergence is listed below with the rule that explains it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -19,13 +21,23 @@ struct row_line {
     bool operator==(const row_line&) const = default;
 };
 
-const std::string corpus = std::string(OMBROLUX_CORPUS_DIR) + "/mods/";
+const std::string kept = std::string(OMBROLUX_CORPUS_DIR) + "/mods/";
+const std::string shared = std::string(OMBROLUX_SHARED_CORPUS_DIR) + "/mods/";
 const std::string modplay = std::string(OMBROLUX_BINARY_DIR) + "/tools/modplay/ombrolux-modplay";
 
-// (file, peer) -> the peer's rows in event order.
-std::map<std::pair<std::string, std::string>, std::vector<row_line>> read_peer_rows() {
-    std::map<std::pair<std::string, std::string>, std::vector<row_line>> out;
-    std::ifstream in(corpus + "PEER-ROWS.tsv");
+using peer_table = std::map<std::pair<std::string, std::string>, std::vector<row_line>>;
+
+// One table, read from a command's output: (file, peer) -> the peer's rows
+// in event order. Empty when the command gives nothing.
+peer_table read_peer_rows(const std::string& command) {
+    peer_table out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    std::string text;
+    char block[65536];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, p)) > 0;) text.append(block, n);
+    pclose(p);
+    std::istringstream in(text);
     std::string line;
     std::getline(in, line);  // header
     while (std::getline(in, line)) {
@@ -41,13 +53,24 @@ std::map<std::pair<std::string, std::string>, std::vector<row_line>> read_peer_r
     return out;
 }
 
-std::vector<row_line> our_rows(const std::string& file, int* status) {
-    const std::string command = "'" + modplay + "' --rows '" + corpus + file + "' 2>/dev/null";
+// The module in tests/data, else in the shared corpus; empty when in neither.
+std::string module_path(const std::string& file) {
+    for (const std::string& folder : {kept, shared})
+        if (std::ifstream(folder + file)) return folder + file;
+    return "";
+}
+
+std::vector<row_line> our_rows(const std::string& path, int* status) {
+    const std::string command = "'" + modplay + "' --rows '" + path + "' 2>/dev/null";
     FILE* p = popen(command.c_str(), "r");
     std::vector<row_line> out;
     if (!p) return out;
     row_line r;
-    while (std::fscanf(p, "%lld\t%d\t%d\t%d\n", &r.sample, &r.order, &r.row, &r.speed) == 4) out.push_back(r);
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) {
+        if (line[0] == '#') continue;  // the column header
+        if (std::sscanf(line, "%lld\t%d\t%d\t%d", &r.sample, &r.order, &r.row, &r.speed) == 4) out.push_back(r);
+    }
     *status = pclose(p);
     return out;
 }
@@ -97,43 +120,51 @@ const expectation expected[] = {
     {"ompt_PTSwapEmpty.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"ompt_PTSwapNoLoop.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"ompt_PatLoop-Break.mod", XMP, 11, 11,
-     "song end: position 1 entered at row 0 again; libxmp lists that row, then stops"},
-    {"ompt_PatLoop-Break.mod", OPENMPT, 11, 11, "song end: position 1 entered at row 0 again; libopenmpt plays on"},
-    {"ompt_PatternDelaysRetrig.mod", BOTH, 1, IDENTICAL,
-     "pattern delay per channel: EEF and EE4 on one row hold it 16 row lengths, the peers 5"},
-    {"ompt_PatternJump.mod", BOTH, 1, 1, "Bxx keeps the break row of a Dxy to its left: D08+B01 plays 1/8, the peers 1/0"},
+     "song end: position 1 entered at row 0, already played; libxmp lists that row, then stops"},
+    {"ompt_PatLoop-Break.mod", OPENMPT, 11, 11, "song end: position 1 entered at row 0, already played; libopenmpt plays on"},
+    {"ompt_PatternDelaysRetrig.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"ompt_PatternJump.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"ompt_PortaSmpChange.mod", BOTH, IDENTICAL, IDENTICAL, ""},
-    {"ompt_VibratoReset.mod", XMP, 1, IDENTICAL, "tempo commands (F20-FF) ignored: a tick stays 882 samples"},
-    {"ompt_VibratoReset.mod", OPENMPT, 1, IDENTICAL, "tempo commands (F20-FF) ignored: a tick stays 882 samples"},
+    {"ompt_VibratoReset.mod", XMP, IDENTICAL, IDENTICAL, ""},
+    {"ompt_VibratoReset.mod", OPENMPT, 1, IDENTICAL,
+     "F21 on row 0 lasts from its own tick (as libxmp); libopenmpt plays that first tick at tempo 125"},
     {"ompt_finetune.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"ompt_ptoffset.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"omptsrc_test.mod", XMP, IDENTICAL, IDENTICAL, ""},
     {"omptsrc_test.mod", OPENMPT, 1, 1, "song end: B00 on row 0 enters position 0 at row 0 again (as libxmp)"},
-    {"xmp_Gidion_Graveland.mod", BOTH, 0, 0,
-     "FLT8 read as plain 8-channel patterns: orders up to 20 need more than the file: refused"},
-    {"xmp_TDZ3.mod", OPENMPT, 0, 0, "TDZ3 is not in the signature table: refused"},
+    {"xmp_Gidion_Graveland.mod", BOTH, IDENTICAL, IDENTICAL, ""},
+    {"xmp_TDZ3.mod", OPENMPT, IDENTICAL, IDENTICAL, ""},
     {"xmp_blue_damage.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"xmp_bonus.ft.mod", BOTH, IDENTICAL, IDENTICAL, ""},
-    {"xmp_crystals.mod", BOTH, 1, 224, "tempo ignored (F50 on row 0); read as the 4 channels its signature names"},
+    {"xmp_crystals.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"xmp_f_load_mod_shift_base_finetune.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"xmp_f_play_mod_bad_invloop.mod", OPENMPT, IDENTICAL, IDENTICAL, ""},
-    {"xmp_listen.mod", BOTH, 1727, 1778, "tempo ignored (F2F at 26/62); then F00 halts the song at 27/49, 14 rows early"},
+    {"xmp_listen.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"xmp_mod.LexstacyTheme.mod", BOTH, IDENTICAL, IDENTICAL, ""},
-    {"xmp_ode2ptk.mod", BOTH, 147, IDENTICAL, "tempo ignored (its F20-FF commands)"},
+    {"xmp_ode2ptk.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"xmp_ponylips.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"xmp_zob-the-zob.mod", BOTH, IDENTICAL, IDENTICAL, ""},
 };
 
 TEST(ModplayPeers, RowStartsMatchOrDivergeForAKnownReason) {
-    if (!std::ifstream(corpus + "PEER-ROWS.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
-    if (!std::ifstream(modplay)) GTEST_SKIP() << "ombrolux-modplay not built";
-    const auto peers = read_peer_rows();
+    if (!std::ifstream(modplay)) GTEST_SKIP() << "ombrolux-modplay not built: " << modplay;
+    peer_table peers = read_peer_rows("gzip -dc '" + kept + "PEER-ROWS.tsv.gz' 2>/dev/null");
+    ASSERT_FALSE(peers.empty()) << "no peer rows in " << kept << "PEER-ROWS.tsv.gz";
+    const size_t kept_tables = peers.size();
+    // The shared corpus, when present, adds the modules not kept here.
+    for (auto& entry : read_peer_rows("cat '" + shared + "PEER-ROWS.tsv' 2>/dev/null")) peers.insert(entry);
     std::printf("%-40s %-10s %6s %6s %6s %6s  %s\n", "module", "peer", "theirs", "ours", "first", "order", "reason");
+    int compared = 0;
     for (const expectation& e : expected) {
+        const std::string path = module_path(e.file);
         const auto found = peers.find({e.file, e.peer});
-        ASSERT_NE(found, peers.end()) << e.file << " " << e.peer;
+        if (path.empty() || found == peers.end()) {
+            std::printf("%-40s skipped: neither in %s nor in %s\n", e.file, kept.c_str(), shared.c_str());
+            continue;
+        }
+        ++compared;
         int status = -1;
-        const std::vector<row_line> ours = our_rows(e.file, &status);
+        const std::vector<row_line> ours = our_rows(path, &status);
         const int at = first_divergence(ours, found->second, true);
         const int order_row_at = first_divergence(ours, found->second, false);
         std::printf("%-40s %-10s %6zu %6zu %6s %6s  %s\n", e.file,
@@ -143,8 +174,12 @@ TEST(ModplayPeers, RowStartsMatchOrDivergeForAKnownReason) {
         EXPECT_EQ(at, e.divergence) << e.file << " against " << e.peer;
         EXPECT_EQ(order_row_at, e.order_row_divergence) << e.file << " against " << e.peer;
     }
-    // Every module and peer of the table is accounted for.
-    EXPECT_EQ(peers.size(), std::size(expected));
+    // Every module and peer with rows is in the table, and every one kept here was compared.
+    for (const auto& [key, rows] : peers)
+        EXPECT_TRUE(std::any_of(std::begin(expected), std::end(expected),
+                                [&](const expectation& e) { return key.first == e.file && key.second == e.peer; }))
+            << key.first << " " << key.second << " has no expectation";
+    EXPECT_GE(compared, int(kept_tables));
 }
 
 }  // namespace

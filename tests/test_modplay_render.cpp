@@ -3,6 +3,7 @@
 // the demo's 2048-sample device buffers get.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,7 +15,9 @@
 
 namespace {
 
-const std::string corpus = std::string(OMBROLUX_CORPUS_DIR) + "/mods/";
+// Kept in tests/data, or only in the shared corpus (read when present).
+const std::string kept = std::string(OMBROLUX_CORPUS_DIR) + "/mods/";
+const std::string shared = std::string(OMBROLUX_SHARED_CORPUS_DIR) + "/mods/";
 
 // Renders `samples` samples of the module, calling the callback with pieces
 // of the given sizes in turn (after an empty first call when `tick_first`).
@@ -46,11 +49,15 @@ TEST(ModplayRender, TickSizedPiecesGiveTheDeviceBuffersSamples) {
         {"ompt_PTSwapNoLoop.mod", 22050, 50},  {"bt_lotus10.mod", 44100, 54},
         {"xmp_ode2ptk.mod", 22050, 54},
     };
-    bool any = false;
+    int rendered = 0;
     for (const render_case& c : cases) {
-        std::ifstream in(corpus + c.file, std::ios::binary);
-        if (!in) continue;
-        any = true;
+        std::ifstream in(kept + c.file, std::ios::binary);
+        if (!in) in = std::ifstream(shared + c.file, std::ios::binary);
+        if (!in) {
+            std::printf("skipped %s: neither in %s nor in %s\n", c.file, kept.c_str(), shared.c_str());
+            continue;
+        }
+        ++rendered;
         const std::vector<uint8_t> module{std::istreambuf_iterator<char>(in), {}};
         const size_t samples = size_t(c.rate) * 8;  // eight seconds
         const int tick = c.rate / c.ticks;
@@ -62,7 +69,7 @@ TEST(ModplayRender, TickSizedPiecesGiveTheDeviceBuffersSamples) {
         // Not silence: the comparison means something.
         EXPECT_NE(std::count(device.begin(), device.end(), device[0]), std::ptrdiff_t(device.size())) << c.file;
     }
-    if (!any) GTEST_SKIP() << "no corpus at " << corpus;
+    EXPECT_GE(rendered, 2) << "the modules kept in " << kept;
 }
 
 }  // namespace

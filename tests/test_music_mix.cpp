@@ -16,6 +16,7 @@
 #include "sound/pt_driver.h"
 #include "sound/replayer.h"
 #include "sound/ticks.h"
+#include "test_loader_module.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ constexpr int TICKS_PER_SECOND = 54;
 constexpr int BLOCK = 2048;
 
 TEST(BuiltinModuleMix, NeverClipsAndFollowsTheArc) {
-    std::vector<uint8_t> module(asset_module, asset_module_end);
+    static std::vector<uint8_t> module;  // the song stays loaded after the test
+    module.assign(asset_module, asset_module_end);
     set_software_volume(99, 99);  // unity
     pt_ticks.tick = pt_tick;
     ASSERT_EQ(pt_offlinedriver(OUTPUT_RATE_HIGH), 1);
@@ -68,6 +70,46 @@ TEST(BuiltinModuleMix, NeverClipsAndFollowsTheArc) {
     EXPECT_GT(db[21], loudest_of(22, 29));
     EXPECT_LT(db[11] + 2, std::min(db[10], db[13]));
     EXPECT_LT(db[29], db[28]);
+}
+
+// A 200-byte one-shot sample, then rows of pitch effects with no new note:
+// once the sample has ended, the channel stays silent (the sample's first
+// bytes are 0) instead of starting the sample again on every tick.
+TEST(OneShotSamples, StaySilentAfterTheirEndThroughPitchEffects) {
+    struct Case {
+        const char* what;
+        int command, param;
+    };
+    const Case cases[] = {
+        {"arpeggio 037", 0x0, 0x37}, {"slide up 102", 0x1, 0x02}, {"slide down 202", 0x2, 0x02},
+        {"tone portamento 301", 0x3, 0x01}, {"vibrato 448", 0x4, 0x48},
+    };
+    pt_ticks.tick = pt_tick;
+    set_software_volume(99, 99);
+    for (const Case& c : cases) {
+        module_builder b;
+        b.sample(1, 100);  // 200 bytes 0, 1, 2, ...: about 1.2 ticks at period 428
+        b.cell(0, 0, 0, 428, 1, 0, 0);
+        for (int row = 1; row < 8; ++row) b.cell(0, row, 0, 0, 0, c.command, c.param);
+        static std::vector<uint8_t> module;  // the song stays loaded after the test
+        module = b.bytes();
+        ASSERT_EQ(pt_offlinedriver(OUTPUT_RATE_HIGH), 1);
+        ASSERT_EQ(pt_loadmodchecked(module.data(), module.size()), 1) << load_error;
+        ASSERT_EQ(pt_startoffline(50), 1);
+        std::vector<int16_t> tick(882);
+        long loud_ticks = 0;
+        for (int t = 0; t < 8 * 6; ++t) {
+            pt_audiocallback(nullptr, reinterpret_cast<uint8_t*>(tick.data()), int(tick.size() * 2));
+            const bool silent = std::all_of(tick.begin(), tick.end(), [](int16_t s) { return s == 0; });
+            if (t == 0) {
+                EXPECT_FALSE(silent) << c.what;
+            } else if (t >= 2) {
+                loud_ticks += !silent;
+            }
+        }
+        EXPECT_EQ(loud_ticks, 0) << c.what << ": ticks after the sample's end that were not silent";
+        pt_initvoices(OUTPUT_RATE_HIGH);
+    }
 }
 
 }  // namespace

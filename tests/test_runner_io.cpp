@@ -5,12 +5,35 @@
 
 #include "core/present.h"
 #include "core/byte_swap.h"
+#include "core/software_volume.h"
+#include "sound/ticks.h"
 #include "runner/runner_state.h"
+#include "runner/song_wait.h"
 #include "runner/volume.h"
 
 namespace {
 
-TEST(HandleButton, VolumeStepsAndQuitRequests) {
+// The test device: every value handle_button writes, and whether the device
+// takes it. The console's own mixer device is never touched.
+std::vector<int> pcm_written;
+bool device_present = true;
+bool record_pcm(int value) {
+    pcm_written.push_back(value);
+    return device_present;
+}
+
+class HandleButton : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_volume_device(record_pcm);
+        pcm_written.clear();
+        device_present = true;
+        set_software_volume(99, 99);
+    }
+    void TearDown() override { set_software_volume(99, 99); }
+};
+
+TEST_F(HandleButton, VolumeStepsAndQuitRequests) {
     struct step {
         int left, right;
         int button;
@@ -34,6 +57,65 @@ TEST(HandleButton, VolumeStepsAndQuitRequests) {
         EXPECT_EQ(runner.volume_left, s.want_left) << s.button;
         EXPECT_EQ(runner.volume_right, s.want_right) << s.button;
         EXPECT_EQ(runner.quit_requests, s.want_quits) << s.button;
+    }
+}
+
+TEST_F(HandleButton, EveryPressWritesThePairToTheDeviceOrElseToTheSoftwareVolume) {
+    reset_runner_state();
+    runner.volume_left = 30;
+    runner.volume_right = 60;
+    handle_button(16);
+    handle_button(15);  // changes nothing, still written
+    handle_button(13);
+    EXPECT_EQ(pcm_written, (std::vector<int>{40 + 70 * 256, 40 + 70 * 256, 40 + 70 * 256}));
+    EXPECT_EQ(software_volume_gain(), 256) << "the device took the volume";
+
+    device_present = false;  // a desktop: the same steps, in software
+    handle_button(17);
+    EXPECT_EQ(pcm_written.back(), 30 + 60 * 256);
+    EXPECT_EQ(software_volume_gain(), 90 * 256 / 198);
+}
+
+// A clock that moves only while the wait sleeps, and a song that reaches
+// `arrives` after a number of reads.
+struct fake_song {
+    int reads_before = 0;  // reads that still give `before`
+    int before = SONGPOS_BEFORE_FIRST_TICK;
+    int arrives = 0;
+    int reads = 0, clock_reads = 0, sleeps = 0;
+    uint32_t now_ms = 5000;
+};
+fake_song song;
+
+TEST(SongWait, SleepsEveryRoundAndGivesUpAtTheLimit) {
+    const auto songpos = [] { return song.reads++ < song.reads_before ? song.before : song.arrives; };
+    const auto now = []() -> uint32_t {
+        // A wait that never sleeps would read this clock forever.
+        if (++song.clock_reads > 100000) {
+            ADD_FAILURE() << "the wait reads the clock without sleeping";
+            return song.now_ms + 1000000;
+        }
+        return song.now_ms;
+    };
+    const auto sleep = [](uint32_t ms) {
+        song.now_ms += ms;
+        ++song.sleeps;
+    };
+    struct Case {
+        int reads_before, before, arrives;
+        bool started;
+        int sleeps;
+    };
+    const Case cases[] = {
+        {0, 0, 0, true, 0},                             // already playing: no sleep at all
+        {5, SONGPOS_BEFORE_FIRST_TICK, 100, true, 5},   // one sleep per read before the first rows
+        {3, 101, 7, true, 3},                           // past the first rows keeps waiting too
+        {1 << 30, SONGPOS_BEFORE_FIRST_TICK, 0, false, 3001},  // never: 3 s of 1 ms sleeps, then no
+    };
+    for (const Case& c : cases) {
+        song = fake_song{c.reads_before, c.before, c.arrives};
+        EXPECT_EQ(wait_for_song(3000, songpos, now, sleep), c.started) << c.reads_before;
+        EXPECT_EQ(song.sleeps, c.sleeps) << c.reads_before;
     }
 }
 

@@ -33,6 +33,16 @@ TEST(PictureLayers, StripWrapsAtColumn512AndTouchesOnlyRows80To159) {
     EXPECT_EQ(std::memcmp(work_buffer + 80 * 320 + 0, strip.data(), 320), 0);
 }
 
+TEST(PictureLayers, StripOnBlackIsTheStripOverAClearedPicture) {
+    const auto strip = numbered(512, 80);
+    std::memset(work_buffer, 9, sizeof work_buffer);  // every row held something before
+    draw_strip_on_black(strip.data(), 300);
+    const std::vector<uint8_t> got(work_buffer, work_buffer + 64000);
+    std::memset(work_buffer, 0, sizeof work_buffer);
+    draw_strip(strip.data(), 300);
+    EXPECT_EQ(got, std::vector<uint8_t>(work_buffer, work_buffer + 64000));
+}
+
 TEST(PictureLayers, WideBackgroundRunsOnIntoTheNextPictureRow) {
     const auto wide = numbered(800, 200, 2);
     std::vector<uint8_t> dest(64000, 9);

@@ -195,7 +195,9 @@ TEST_F(TickSource, CallbackWithVoicesAndTicksAllocatesNothing) {
 TEST_F(TickSource, BuiltInSongPositionMovesWithTheCallbacksTicks) {
     pt_ticks.tick = pt_tick;
     ASSERT_EQ(pt_offlinedriver(44100), 1);
-    std::vector<uint8_t> module(asset_module, asset_module_end);  // the loader converts its copy in place
+    // The loader converts its copy in place; the song stays loaded after the test.
+    static std::vector<uint8_t> module;
+    module.assign(asset_module, asset_module_end);
     ASSERT_EQ(pt_loadmod(module.data()), 1);
     EXPECT_EQ(pt_songpos(), -37);
     ASSERT_EQ(pt_startoffline(54), 1);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <vector>
 
 #include "core/fnv.h"
@@ -78,6 +80,33 @@ TEST(WholeDemo, PlaysEverySceneInOrderToItsEndTheSameEachRun) {
 
     const run_record second = render_whole_demo();
     EXPECT_EQ(first.hashes, second.hashes);
+}
+
+// The capture log at 25 frames per second (frame, elapsed ms, position, frame
+// hash, palette hash: the lines ombrolux-capture --fps 25 --log writes, less
+// the luma column) folded into one hash. Every pixel and palette entry of the
+// demo feeds it, so a change of output anywhere shows here. An intended change
+// of the picture updates the pinned value in the same commit, saying why.
+constexpr uint64_t PINNED_CAPTURE_DIGEST = 0x3e0ee49b8b04460full;
+
+TEST(WholeDemoDigest, CaptureLogMatchesThePinnedDigest) {
+    offline_demo demo;
+    demo.keep_audio = false;
+    ASSERT_TRUE(offline_start(demo, FPS));
+    uint64_t digest = FNV64_OFFSET;
+    int64_t frames = 0;
+    for (;;) {
+        const offline_frame f = offline_next_frame(demo);
+        char line[128];
+        const int n = std::snprintf(line, sizeof line, "%" PRId64 "\t%d\t%d\t%016" PRIx64 "\t%016" PRIx64 "\n", f.index,
+                                    f.elapsed, f.position, fnv1a64(f.picture, PICTURE_BYTES),
+                                    fnv1a64(display_palette, PALETTE_BYTES));
+        digest = fnv1a64(reinterpret_cast<const uint8_t*>(line), size_t(n), digest);
+        ++frames;
+        if (f.last || f.elapsed > 10 * 60 * 1000) break;
+    }
+    EXPECT_EQ(digest, PINNED_CAPTURE_DIGEST) << std::hex << "digest 0x" << digest << std::dec << " over " << frames
+                                             << " frames";
 }
 
 }  // namespace

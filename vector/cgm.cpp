@@ -278,7 +278,39 @@ void centre_and_scale(reader_state& s) {
 
 }  // namespace
 
-vector_object* vobj_from_cgm_bytes(const uint8_t* data, size_t size, const char** error) {
+namespace {
+
+const char* const ELEMENTS_READ[] = {"colrtable", "fillcolr", "backcolr", "linecolr", "linewidth", "edgewidth",
+                                     "intstyle",  "edgevis",  "polygon",  "line",     "rect"};
+
+bool ends_element(const char* token) { return token[0] && token[std::strlen(token) - 1] == ';'; }
+
+// The element name a token starts, or "" when it is not a name (an argument).
+std::string element_name(const char* token) {
+    if (!std::isalpha(static_cast<unsigned char>(token[0]))) return "";
+    std::string name = token;
+    if (name.back() == ';') name.pop_back();
+    return name;
+}
+
+bool is_read(const std::string& name) {
+    for (const char* e : ELEMENTS_READ)
+        if (name == e) return true;
+    return false;
+}
+
+void not_understood(cgm_summary* summary, const char* element, const char* value) {
+    std::string text = std::string(element) + " " + value;
+    if (text.back() == ';') text.pop_back();
+    summary->not_understood.push_back(text);
+}
+
+}  // namespace
+
+vector_object* vobj_from_cgm_bytes(const uint8_t* data, size_t size, const char** error, cgm_summary* summary) {
+    cgm_summary unused_summary;
+    if (!summary) summary = &unused_summary;
+    *summary = cgm_summary{};
     const char* unused = nullptr;
     if (!error) error = &unused;
     cgm_input in{data, size};
@@ -291,17 +323,27 @@ vector_object* vobj_from_cgm_bytes(const uint8_t* data, size_t size, const char*
     s.object = vobj_new_object();
 
     // Everything before the first colour table is ignored.
-    bool more = true;
+    // An element starts after a token that ends one with ';'.
+    bool more = true, element_start = ends_element(token);
     while ((more = in.token(token)) && std::strcmp(token, "colrtable") != 0) {
+        if (element_start && !element_name(token).empty()) ++summary->before_colour_table;
+        element_start = ends_element(token);
     }
+    summary->colour_table = more;
     if (more && read_first_colour_table(in, s)) {
+        element_start = true;
         while (in.token(token)) {
             int64_t value = 0;
+            if (element_start) {
+                const std::string name = element_name(token);
+                if (!name.empty() && !is_read(name)) ++summary->ignored[name];
+            }
             // Compared in this order; a handler's argument lands in `token`
             // and goes through the remaining comparisons.
-            if (std::strcmp(token, "fillcolr") == 0 && in.token(token) && leading_integer(token, value) &&
-                valid_index(value))
-                s.fill_colour = cgm_colour_map[value];
+            if (std::strcmp(token, "fillcolr") == 0 && in.token(token)) {
+                if (leading_integer(token, value) && valid_index(value)) s.fill_colour = cgm_colour_map[value];
+                else not_understood(summary, "fillcolr", token);
+            }
             if (std::strcmp(token, "colrtable") == 0) {
                 read_colour_entry(in, s);
                 token[0] = 0;
@@ -311,35 +353,42 @@ vector_object* vobj_from_cgm_bytes(const uint8_t* data, size_t size, const char*
                 if (in.integer(r) && in.integer(g) && in.integer(b)) s.object->background = int32_t(rgb(r, g, b));
                 token[0] = 0;
             }
-            if (std::strcmp(token, "linecolr") == 0 && in.token(token) && leading_integer(token, value) &&
-                valid_index(value))
-                s.line_colour = cgm_colour_map[value];
+            if (std::strcmp(token, "linecolr") == 0 && in.token(token)) {
+                if (leading_integer(token, value) && valid_index(value)) s.line_colour = cgm_colour_map[value];
+                else not_understood(summary, "linecolr", token);
+            }
             if ((std::strcmp(token, "linewidth") == 0 || std::strcmp(token, "edgewidth") == 0) && in.token(token) &&
                 leading_integer(token, value))
                 s.line_width = int32_t(std::clamp<int64_t>(value / WIDTH_UNITS_PER_PIXEL, 0, 255));
             if (std::strcmp(token, "intstyle") == 0 && in.token(token)) {
                 if (token[0] == 'E') s.interior_filled = false;
                 if (token[0] == 'S') s.interior_filled = true;
+                if (token[0] != 'E' && token[0] != 'S') not_understood(summary, "intstyle", token);
             }
             if (std::strcmp(token, "edgevis") == 0 && in.token(token) && token[0]) {
                 if (token[1] == 'N') s.edges_visible = true;
                 if (token[1] == 'F') s.edges_visible = false;
+                if (token[1] != 'N' && token[1] != 'F') not_understood(summary, "edgevis", token);
             }
+            element_start = ends_element(token);
             if (std::strcmp(token, "polygon") == 0) read_element(in, s, element_kind::polygon);
             else if (std::strcmp(token, "line") == 0) read_element(in, s, element_kind::line);
             else if (std::strcmp(token, "rect") == 0) read_element(in, s, element_kind::rect);
+            else continue;
+            element_start = true;
             if (in.at_end()) break;
         }
     }
     centre_and_scale(s);
     s.object->colour_count = s.next_entry - 1;
+    for (const vector_prim* prim = s.object->prims; prim; prim = prim->next) ++summary->primitives;
     return s.object;
 }
 
-vector_object* vobj_from_cgm(const char* path, const char** error) {
+vector_object* vobj_from_cgm(const char* path, const char** error, cgm_summary* summary) {
     const char* unused = nullptr;
     if (!error) error = &unused;
     std::vector<uint8_t> bytes;
     if (!read_whole_file(path, MAX_FILE_BYTES, bytes, error)) return nullptr;
-    return vobj_from_cgm_bytes(bytes.data(), bytes.size(), error);
+    return vobj_from_cgm_bytes(bytes.data(), bytes.size(), error, summary);
 }

@@ -7,6 +7,7 @@
 
 #include "assets/catalogue.h"
 #include "core/fixed.h"
+#include "core/portable_math.h"
 #include "core/shared_rand.h"
 #include "vector/raster.h"
 
@@ -60,10 +61,10 @@ void build_arc_steps() {
         const bool rising = k < 4;
         const double a = rising ? k * QUARTER_TURN : (k - 4) * -QUARTER_TURN;
         double u = 0.0;
-        double previous_cos = std::cos(a), previous_sin = std::sin(a);
+        double previous_cos = portable_cos(a), previous_sin = portable_sin(a);
         for (int s = 0; s < CRAWLER_ARC_STEPS; ++s) {
             const double theta = rising ? a + u : a - u;
-            const double c = std::cos(theta), sn = std::sin(theta);
+            const double c = portable_cos(theta), sn = portable_sin(theta);
             crawler_arc_steps[CRAWLER_ARC_STEPS * k + s] = {c - previous_cos, sn - previous_sin};
             previous_cos = c;
             previous_sin = sn;

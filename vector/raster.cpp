@@ -23,40 +23,125 @@ constexpr int32_t CENTRE_Y = 400;
 constexpr int MATRIX_SHIFT = 12;
 constexpr int SCALE_SHIFT = 14;
 
-int32_t span_left[PICTURE_HEIGHT];
-int32_t span_right[PICTURE_HEIGHT];
-
 int32_t clamp_coord(int32_t v) { return std::clamp(v, -RASTER_COORD_LIMIT, RASTER_COORD_LIMIT); }
 
 int32_t row_of(int32_t y) { return qpx_to_px(y); }
 
-// Walks one edge into the span tables.
-void walk_edge(int32_t xa, int32_t ya_q, int32_t xb, int32_t yb_q, int32_t bottom) {
-    int32_t ya = row_of(ya_q), yb = row_of(yb_q);
-    if (ya > yb) {
-        std::swap(ya, yb);
-        std::swap(xa, xb);
-    }
-    if (ya == yb) return;  // horizontal after rounding: contributes nothing
-    const int32_t last = std::min(yb, bottom);
-    if (last < 0) return;  // wholly above the buffer
-    const int32_t step = ((xb - xa) * (1 << QPX_TO_FX16_SHIFT)) / (yb - ya);
-    int32_t x = xa * (1 << QPX_TO_FX16_SHIFT);
-    int32_t r = ya;
-    if (r < 0) {
-        // Rows above the buffer are stepped through without being written.
-        x = int32_t(x + int64_t(step) * -r);
-        r = 0;
-    }
-    if (r > last) return;  // wholly below the buffer
-    for (;;) {
-        span_left[r] = std::min(span_left[r], x);
-        span_right[r] = std::max(span_right[r], x);
-        if (r == last) break;  // no step past the last row: it could leave 32 bits
-        ++r;
-        x += step;
+// 16.16 span end -> pixel column, halves to the smaller pixel.
+int32_t column_of(int32_t x) { return (x + FX16_ROUND_DOWN_AT_HALF) >> FX16_SHIFT; }
+
+// n >= 1 bytes at p from an 8-byte pattern, in 8-, 4- or single-byte stores
+// that may overlap inside the span: a handful of instructions where a
+// library fill costs dozens.
+inline void fill_bytes(uint8_t* p, int32_t n, uint64_t pattern) {
+    if (n < 4) {
+        const uint8_t value = uint8_t(pattern);
+        p[0] = value;
+        p[n >> 1] = value;
+        p[n - 1] = value;
+    } else if (n < 8) {
+        std::memcpy(p, &pattern, 4);
+        std::memcpy(p + n - 4, &pattern, 4);
+    } else {
+        std::memcpy(p, &pattern, 8);
+        std::memcpy(p + n - 8, &pattern, 8);
+        for (int32_t k = 8; k < n - 8; k += 8) std::memcpy(p + k, &pattern, 8);
     }
 }
+
+// Rows top..bottom of a triangle sorted by row (ra <= rb <= rc, ra < rc):
+// each row spans the positions of the edges that reach it, every edge walked
+// from its upper end with its truncated 16.16 step. The long edge a-c reaches
+// every row; a-b the rows ra..rb, b-c the rows rb..rc, an edge level after
+// rounding none. XA and XB come with the rounding's half added, so that a
+// position's column is one shift. CLIP: the triangle may reach past a side of
+// the buffer.
+template <bool CLIP>
+void scan_triangle(uint8_t* buffer, int32_t ra, int32_t rb, int32_t rc, int32_t XA, int32_t XB, int32_t long_step,
+                   int32_t upper_step, int32_t lower_step, int32_t top, int32_t bottom, uint64_t pattern) {
+    // Rows above the buffer are stepped over in one go (the positions stay on
+    // their edges, inside 32 bits).
+    int32_t x_long = int32_t(XA + int64_t(long_step) * (top - ra));
+    int32_t x_short, short_step;
+    if (top <= rb) {
+        x_short = int32_t(XA + int64_t(upper_step) * (top - ra));
+        short_step = upper_step;
+    } else {
+        x_short = int32_t(XB + int64_t(lower_step) * (top - rb));
+        short_step = lower_step;
+    }
+    uint8_t* row = buffer + top * PICTURE_WIDTH;
+    for (int32_t r = top;; ++r, row += PICTURE_WIDTH) {
+        int32_t lo = std::min(x_long, x_short), hi = std::max(x_long, x_short);
+        if (r == rb) {
+            // The middle corner's row: a-b ends here and b-c starts here.
+            if (rc > rb) lo = std::min(lo, XB), hi = std::max(hi, XB);
+            x_short = XB;
+            short_step = lower_step;
+        }
+        int32_t left = lo >> FX16_SHIFT, right = hi >> FX16_SHIFT;
+        if (CLIP) {
+            if (right >= 0 && left < PICTURE_WIDTH) {
+                left = std::max(left, 0);
+                right = std::min(right, PICTURE_WIDTH - 1);
+                fill_bytes(row + left, right - left + 1, pattern);
+            }
+        } else {
+            fill_bytes(row + left, right - left + 1, pattern);
+        }
+        if (r == bottom) break;  // no step past the last row
+        x_long += long_step;
+        x_short += short_step;
+    }
+}
+
+// Corners already clamped to RASTER_COORD_LIMIT.
+void fill_triangle(uint8_t* buffer, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc, int32_t yc,
+                   uint8_t value) {
+    int32_t ra = row_of(ya), rb = row_of(yb), rc = row_of(yc);
+    // Sorted by row; corners on one row may come in either order, the edge
+    // between them being level.
+    if (ra > rb) std::swap(ra, rb), std::swap(xa, xb);
+    if (rb > rc) std::swap(rb, rc), std::swap(xb, xc);
+    if (ra > rb) std::swap(ra, rb), std::swap(xa, xb);
+    if (ra == rc || rc < 0 || ra >= PICTURE_HEIGHT) return;  // level, or no row in the buffer
+    // Every edge position lies between its ends: a triangle whose corners all
+    // round off one side draws nothing.
+    const int32_t left = column_of(std::min({xa, xb, xc}) * (1 << QPX_TO_FX16_SHIFT));
+    const int32_t right = column_of(std::max({xa, xb, xc}) * (1 << QPX_TO_FX16_SHIFT));
+    if (right < 0 || left >= PICTURE_WIDTH) return;
+    const int32_t XA = xa * (1 << QPX_TO_FX16_SHIFT), XB = xb * (1 << QPX_TO_FX16_SHIFT),
+                  XC = xc * (1 << QPX_TO_FX16_SHIFT);
+    const int32_t long_step = (XC - XA) / (rc - ra);
+    const int32_t upper_step = rb > ra ? (XB - XA) / (rb - ra) : 0;
+    const int32_t lower_step = rc > rb ? (XC - XB) / (rc - rb) : 0;
+    const int32_t top = std::max(ra, 0), bottom = std::min(rc, PICTURE_HEIGHT - 1);
+    const uint64_t pattern = 0x0101010101010101ull * value;
+    const int32_t xa_rounding = XA + FX16_ROUND_DOWN_AT_HALF, xb_rounding = XB + FX16_ROUND_DOWN_AT_HALF;
+    if (left >= 0 && right < PICTURE_WIDTH)
+        scan_triangle<false>(buffer, ra, rb, rc, xa_rounding, xb_rounding, long_step, upper_step, lower_step, top, bottom,
+                             pattern);
+    else
+        scan_triangle<true>(buffer, ra, rb, rc, xa_rounding, xb_rounding, long_step, upper_step, lower_step, top, bottom,
+                            pattern);
+}
+
+// Object point (16.16, y up) -> buffer quarter pixels, unclamped.
+void transform(const xform_parameters& p, int32_t x, int32_t y, int64_t* out_x, int64_t* out_y) {
+    // 32-bit products for every object the system draws; formed in 64 bits so
+    // that an outsized object saturates instead of overflowing.
+    int64_t mx = x, my = y;  // exact for the identity matrix (the worms)
+    if (!(p.xx == FX12_ONE && p.yy == FX12_ONE && p.xy == 0 && p.yx == 0)) {
+        mx = (int64_t(p.xx) * x + int64_t(p.xy) * y) >> MATRIX_SHIFT;
+        my = (int64_t(p.yx) * x + int64_t(p.yy) * y) >> MATRIX_SHIFT;
+    }
+    *out_x = p.tx + ((p.scale * mx) >> SCALE_SHIFT) + CENTRE_X;
+    *out_y = p.ty - ((p.scale * my) >> SCALE_SHIFT) + CENTRE_Y;
+}
+
+// The transformed corners of the primitive being drawn.
+int32_t corner_x[VOBJ_MAX_CORNERS];
+int32_t corner_y[VOBJ_MAX_CORNERS];
 
 }  // namespace
 
@@ -69,27 +154,8 @@ void raster_plot(uint8_t* buffer, int32_t x, int32_t y, int32_t colour) {
 }
 
 void raster_triangle(uint8_t* buffer, const int32_t* coords, int32_t colour) {
-    int32_t c[6];
-    for (int i = 0; i < 6; ++i) c[i] = clamp_coord(coords[i]);
-    const int32_t top = std::max(row_of(std::min({c[1], c[3], c[5]})), 0);
-    const int32_t bottom = std::min(row_of(std::max({c[1], c[3], c[5]})), PICTURE_HEIGHT - 1);
-    for (int32_t r = top; r <= bottom; ++r) {
-        span_left[r] = EMPTY_LEFT;
-        span_right[r] = EMPTY_RIGHT;
-    }
-    walk_edge(c[0], c[1], c[2], c[3], bottom);
-    walk_edge(c[2], c[3], c[4], c[5], bottom);
-    walk_edge(c[4], c[5], c[0], c[1], bottom);
-    const uint8_t value = uint8_t(colour);
-    for (int32_t r = top; r <= bottom; ++r) {
-        int32_t right = (span_right[r] + FX16_ROUND_DOWN_AT_HALF) >> FX16_SHIFT;
-        if (right < 0) continue;  // includes rows no edge reached
-        int32_t left = (span_left[r] + FX16_ROUND_DOWN_AT_HALF) >> FX16_SHIFT;
-        if (left >= PICTURE_WIDTH) continue;
-        left = std::max(left, 0);
-        right = std::min(right, PICTURE_WIDTH - 1);
-        if (left <= right) std::memset(buffer + r * PICTURE_WIDTH + left, value, size_t(right - left + 1));
-    }
+    fill_triangle(buffer, clamp_coord(coords[0]), clamp_coord(coords[1]), clamp_coord(coords[2]),
+                  clamp_coord(coords[3]), clamp_coord(coords[4]), clamp_coord(coords[5]), uint8_t(colour));
 }
 
 void raster_line(uint8_t* buffer, const int32_t* coords, int32_t width, int32_t colour) {
@@ -131,13 +197,32 @@ void raster_line(uint8_t* buffer, const int32_t* coords, int32_t width, int32_t 
 }
 
 void vobj_draw(const vector_object* object, uint8_t* buffer, point_function point_fn) {
+    const bool plain_transform = point_fn == xform_point;
+    const xform_parameters params = xform_params;
     for (const vector_prim* prim = object->prims; prim; prim = prim->next) {
         if ((prim->flags & PRIM_FILLED) && prim->tri_count > 0) {
-            for (int32_t t = 0; t < prim->tri_count; ++t) {
-                const int32_t* tri = prim->tris + 6 * t;
-                int32_t c[6];
-                for (int v = 0; v < 3; ++v) point_fn(tri[2 * v], tri[2 * v + 1], &c[2 * v], &c[2 * v + 1]);
-                raster_triangle(buffer, c, prim->fill_colour & 0xFF);
+            const uint8_t value = uint8_t(prim->fill_colour & 0xFF);
+            if (plain_transform && prim->corner_count > 0) {
+                // Each distinct corner once, straight to clamped quarter pixels.
+                for (int32_t k = 0; k < prim->corner_count; ++k) {
+                    // Clamped once to the triangle filler's range (the same as
+                    // to 32 bits and then to it).
+                    int64_t x, y;
+                    transform(params, prim->corners[2 * k], prim->corners[2 * k + 1], &x, &y);
+                    corner_x[k] = int32_t(std::clamp<int64_t>(x, -RASTER_COORD_LIMIT, RASTER_COORD_LIMIT));
+                    corner_y[k] = int32_t(std::clamp<int64_t>(y, -RASTER_COORD_LIMIT, RASTER_COORD_LIMIT));
+                }
+                const uint16_t* c = prim->tri_corners;
+                for (int32_t t = 0; t < prim->tri_count; ++t, c += 3)
+                    fill_triangle(buffer, corner_x[c[0]], corner_y[c[0]], corner_x[c[1]], corner_y[c[1]], corner_x[c[2]],
+                                  corner_y[c[2]], value);
+            } else {
+                for (int32_t t = 0; t < prim->tri_count; ++t) {
+                    const int32_t* tri = prim->tris + 6 * t;
+                    int32_t c[6];
+                    for (int v = 0; v < 3; ++v) point_fn(tri[2 * v], tri[2 * v + 1], &c[2 * v], &c[2 * v + 1]);
+                    raster_triangle(buffer, c, value);
+                }
             }
         }
         if ((prim->flags & PRIM_OUTLINE) && prim->point_count >= 2) {
@@ -152,13 +237,8 @@ void vobj_draw(const vector_object* object, uint8_t* buffer, point_function poin
 }
 
 void xform_point(int32_t x, int32_t y, int32_t* out_x, int32_t* out_y) {
-    // 32-bit products for every object the system draws; formed in 64 bits so
-    // that an outsized object saturates instead of overflowing.
-    const xform_parameters& p = xform_params;
-    const int64_t mx = (int64_t(p.xx) * x + int64_t(p.xy) * y) >> MATRIX_SHIFT;
-    const int64_t my = (int64_t(p.yx) * x + int64_t(p.yy) * y) >> MATRIX_SHIFT;
-    const int64_t ox = p.tx + ((p.scale * mx) >> SCALE_SHIFT) + CENTRE_X;
-    const int64_t oy = p.ty - ((p.scale * my) >> SCALE_SHIFT) + CENTRE_Y;
+    int64_t ox, oy;
+    transform(xform_params, x, y, &ox, &oy);
     *out_x = int32_t(std::clamp<int64_t>(ox, INT32_MIN, INT32_MAX));
     *out_y = int32_t(std::clamp<int64_t>(oy, INT32_MIN, INT32_MAX));
 }

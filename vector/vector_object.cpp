@@ -2,6 +2,7 @@
 // here, allocated once and kept until the program ends.
 #include "vector/vector_object.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -16,6 +17,7 @@ struct vector_storage {
     std::deque<vector_object> objects;
     std::deque<vector_prim> prims;
     std::deque<std::unique_ptr<int32_t[]>> arrays;
+    std::deque<std::unique_ptr<uint16_t[]>> corner_indexes;
 };
 
 vector_storage& storage() {
@@ -105,6 +107,7 @@ vector_object* commit(const parsed_object& parsed) {
         prim->tri_count = int32_t(p.tris.size() / 6);
         prim->tris = vobj_new_array(p.tris.size());
         for (size_t i = 0; i < p.tris.size(); ++i) prim->tris[i] = p.tris[i];
+        vobj_index_corners(prim);
         vobj_append_prim(object, prim);
     }
     return object;
@@ -118,6 +121,33 @@ vector_prim* vobj_new_prim() { return &storage().prims.emplace_back(); }
 
 int32_t* vobj_new_array(size_t count) {
     return storage().arrays.emplace_back(std::make_unique<int32_t[]>(count ? count : 1)).get();
+}
+
+void vobj_index_corners(vector_prim* prim) {
+    prim->corner_count = 0;
+    prim->corners = nullptr;
+    prim->tri_corners = nullptr;
+    const int32_t n = 3 * std::max(prim->tri_count, 0);
+    if (n == 0 || !prim->tris) return;
+    std::vector<int32_t> corners;
+    std::vector<uint16_t> index(size_t(n), 0);
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t x = prim->tris[2 * k], y = prim->tris[2 * k + 1];
+        size_t at = 0;
+        while (at < corners.size() && (corners[at] != x || corners[at + 1] != y)) at += 2;
+        if (at == corners.size()) {
+            if (at / 2 == size_t(VOBJ_MAX_CORNERS)) return;  // too many: the triangles draw from tris
+            corners.push_back(x);
+            corners.push_back(y);
+        }
+        index[size_t(k)] = uint16_t(at / 2);
+    }
+    prim->corners = vobj_new_array(corners.size());
+    std::copy(corners.begin(), corners.end(), prim->corners);
+    storage().corner_indexes.emplace_back(std::make_unique<uint16_t[]>(index.size()));
+    prim->tri_corners = storage().corner_indexes.back().get();
+    std::copy(index.begin(), index.end(), prim->tri_corners);
+    prim->corner_count = int32_t(corners.size() / 2);
 }
 
 void vobj_release_all() { storage() = vector_storage{}; }

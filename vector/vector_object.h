@@ -9,6 +9,9 @@ constexpr int VOBJ_MAX_COLOURS = 199;            // table entries 1..199; entry 
 constexpr int VOBJ_COLOUR_TABLE = VOBJ_MAX_COLOURS + 1;
 constexpr int PRIM_OUTLINE = 1;
 constexpr int PRIM_FILLED = 2;
+// Distinct triangle corners a primitive may list in its corner table: every
+// corner of the 255 triangles a packed primitive holds at most.
+constexpr int VOBJ_MAX_CORNERS = 3 * 255;
 
 struct vector_prim {
     int32_t flags;        // PRIM_FILLED and/or PRIM_OUTLINE
@@ -20,6 +23,13 @@ struct vector_prim {
     int32_t* points;      // 2 × point_count: x, y pairs (16.16), an open polyline
     int32_t* tris;        // 6 × tri_count: x0, y0, x1, y1, x2, y2 (16.16)
     vector_prim* next;
+    // The triangles' distinct corners, so that drawing transforms each once:
+    // corners holds corner_count x, y pairs and tri_corners three indexes into
+    // it per triangle. Made by vobj_index_corners from tris; corner_count 0
+    // (no table) draws from tris. Whoever changes tris afterwards indexes again.
+    int32_t corner_count;
+    int32_t* corners;
+    uint16_t* tri_corners;
 };
 
 struct vector_object {
@@ -47,6 +57,9 @@ vector_object* vobj_from_file(const char* path, const char** error = nullptr);
 vector_object* vobj_new_object();
 vector_prim* vobj_new_prim();
 int32_t* vobj_new_array(size_t count);
+// Builds the primitive's corner table from its triangles (none when the
+// distinct corners exceed VOBJ_MAX_CORNERS).
+void vobj_index_corners(vector_prim* prim);
 // Appends a primitive at the tail of the object's list.
 void vobj_append_prim(vector_object* object, vector_prim* prim);
 // Frees every object, primitive and array made so far, leaving any pointer to

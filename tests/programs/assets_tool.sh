@@ -27,9 +27,15 @@ one_error_line() {
 expect 0 "--list" --list
 cp "$tmp/out" "$tmp/list"
 [ "$(wc -l <"$tmp/list")" -eq 43 ] || fail "--list gives $(wc -l <"$tmp/list") items"
-bad=$(grep -cvE '^[a-z0-9_]+	[0-9]+	[0-9a-f]{64}$' "$tmp/list")
-[ "$bad" -eq 0 ] || fail "$bad listing lines not name<TAB>bytes<TAB>sha256"
-while IFS='	' read -r name size sum; do
+bad=$(grep -cvE '^[a-z0-9_]+	[a-z]+( [^	]+)?	[0-9]+	[0-9a-f]{64}$' "$tmp/list")
+[ "$bad" -eq 0 ] || fail "$bad listing lines not name<TAB>kind<TAB>bytes<TAB>sha256"
+for line in "title_picture	picture 320x200" "skull_map_1_coords	map 320x200" "ornament_texture	texture 256x256" \
+            "palette_sepia	palette 256 colours" "letter_3	mesh 24 vertices, 44 triangles" \
+            "spiked_ball	mesh 192 vertices, 380 triangles" "disc_shape	shape 1 primitives" "module	module" \
+            "text_lines	text 320x624"; do
+    grep -q "^$line	" "$tmp/list" || fail "--list lacks '$line'"
+done
+while IFS='	' read -r name kind size sum; do
     "$TOOL" --raw "$name" "$tmp/raw" || { fail "--raw $name"; continue; }
     [ "$(wc -c <"$tmp/raw")" -eq "$size" ] || fail "--raw $name: size differs from the listing"
     [ "$(sha256sum "$tmp/raw" | cut -d' ' -f1)" = "$sum" ] || fail "--raw $name: sha256 differs from the listing"
@@ -39,38 +45,81 @@ done <"$tmp/list"
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }'; }
 for case in title_picture:320x200 strip_3:512x80 wide_background:800x200 tree_mask:800x200 \
             skull_map_1_coords:960x200 skull_map_1_shade:320x200 ornament_texture:256x256 \
-            film_clip:256x7424 lettering_strip:256x1256 text_lines:320x624 credit_overlays:196x360; do
+            film_clip:256x7424 lettering_strip:256x1256 text_lines:320x624 credit_overlays:196x360 \
+            palette_red:256x256 letter_1:320x200 spiked_ball:320x200 disc_shape:320x200; do
     name=${case%%:*}
     expect 0 "--png $name" --png "$name" "$tmp/$name.png"
     [ "$(od -An -c -j1 -N3 "$tmp/$name.png" | tr -d ' ')" = "PNG" ] || fail "--png $name: not a PNG"
     [ "$(png_size "$tmp/$name.png")" = "${case#*:}" ] || fail "--png $name: size $(png_size "$tmp/$name.png")"
 done
 
+# A mesh is drawn (not a black picture); a shape drawn only in black gets a grey ground.
+[ "$(convert "$tmp/letter_1.png" -format '%[fx:maxima]' info:)" != 0 ] || fail "--png letter_1 is all black"
+[ "$(convert "$tmp/disc_shape.png" -format '%[pixel:p{0,0}]' info:)" = "srgb(128,128,128)" ] ||
+    fail "--png disc_shape: background $(convert "$tmp/disc_shape.png" -format '%[pixel:p{0,0}]' info:)"
+
+# --palette: the same indices as the grey PNG, each shown as the palette's colour.
+expect 0 "--palette sepia" --png title_picture "$tmp/sepia.png" --palette sepia
+"$TOOL" --raw palette_sepia "$tmp/sepia.pal" || fail "--raw palette_sepia"
+convert "$tmp/title_picture.png" -depth 8 gray:- | od -An -v -tu1 | tr -s ' ' '\n' | grep . >"$tmp/indices"
+od -An -v -tu1 "$tmp/sepia.pal" | tr -s ' ' '\n' | grep . >"$tmp/colours"
+awk 'NR == FNR { c[NR - 1] = $1; next } { i = 3 * $1; print c[i]; print c[i + 1]; print c[i + 2] }' \
+    "$tmp/colours" "$tmp/indices" >"$tmp/by_hand"
+convert "$tmp/sepia.png" -depth 8 rgb:- | od -An -v -tu1 | tr -s ' ' '\n' | grep . >"$tmp/by_tool"
+[ -s "$tmp/by_hand" ] && cmp -s "$tmp/by_hand" "$tmp/by_tool" || fail "--palette sepia differs from the palette applied by hand"
+
 # Failures: one line, status 1, no file left behind.
-mkdir -p "$tmp/fail/a_folder"
-for name in letter_1 palette_grey module disc_shape; do
-    expect 1 "--png $name" --png "$name" "$tmp/fail/none.png"
-    one_error_line "--png $name" "$name: "
-done
+mkdir -p "$tmp/fail/a_folder" "$tmp/fail/folder.png"
+expect 1 "--png module" --png module "$tmp/fail/none.png"
+one_error_line "--png module" "module: "
+expect 2 "--png without .png" --png title_picture "$tmp/fail/none.jpg"
+expect 2 "--png with an unknown palette" --png title_picture "$tmp/fail/none.png" --palette purple
 expect 1 "unknown item" --raw no_such_item "$tmp/fail/none.bin"
 one_error_line "unknown item" "no_such_item: no such item"
 expect 1 "unwritable output" --raw text_lines "$tmp/fail/missing/out.bin"
 one_error_line "unwritable output" "$tmp/fail/missing/out.bin: "
-expect 1 "output is a folder" --png title_picture "$tmp/fail/a_folder"
-one_error_line "output is a folder" "$tmp/fail/a_folder: "
+expect 1 "output is a folder" --png title_picture "$tmp/fail/folder.png"
+one_error_line "output is a folder" "$tmp/fail/folder.png: "
 expect 1 "output is a folder" --raw title_picture "$tmp/fail/a_folder"
 one_error_line "output is a folder" "$tmp/fail/a_folder: "
-[ "$(ls -A "$tmp/fail")" = "a_folder" ] || fail "failed writes left files: $(ls -A "$tmp/fail")"
+[ "$(ls -A "$tmp/fail" | tr '\n' ' ')" = "a_folder folder.png " ] || fail "failed writes left files: $(ls -A "$tmp/fail")"
 [ -z "$(ls -A "$tmp/fail/a_folder")" ] || fail "failed writes left files in the folder"
 if [ -w /dev/full ]; then
     "$TOOL" --list >/dev/full 2>"$tmp/err"
     [ $? -eq 1 ] || fail "--list into a full device did not fail"
 fi
+# A device node of our own (as root), so that a tool that replaces it cannot
+# harm the system's /dev/full.
+if mknod "$tmp/full" c 1 7 2>/dev/null; then
+    expect 1 "--raw into a full device" --raw module "$tmp/full"
+    [ -c "$tmp/full" ] || fail "--raw replaced the device node with a file"
+    rm -f "$tmp/full"
+fi
+
+# Outputs that are not regular files are written in place: a symlink stays a
+# link and its target gets the bytes; a FIFO stays a FIFO; "-" is stdout.
+mkdir "$tmp/kinds"
+echo old >"$tmp/kinds/target.bin"
+ln -s target.bin "$tmp/kinds/link.bin"
+"$TOOL" --raw letter_3 "$tmp/kinds/link.bin" || fail "--raw through a symlink"
+[ -L "$tmp/kinds/link.bin" ] || fail "--raw replaced the symlink with a file"
+tool_path=$(cd "$(dirname "$TOOL")" && pwd)/ombrolux-assets
+(cd "$tmp/kinds" && "$tool_path" --raw letter_3 - >stdout.bin) || fail "--raw to standard output"
+cmp -s "$tmp/kinds/target.bin" "$tmp/kinds/stdout.bin" || fail "the symlink's target or stdout lacks the item's bytes"
+mkfifo "$tmp/kinds/fifo"
+cat "$tmp/kinds/fifo" >"$tmp/kinds/from_fifo.bin" &
+"$TOOL" --raw letter_3 "$tmp/kinds/fifo" || fail "--raw into a FIFO"
+wait
+[ -p "$tmp/kinds/fifo" ] || fail "--raw replaced the FIFO with a file"
+cmp -s "$tmp/kinds/from_fifo.bin" "$tmp/kinds/stdout.bin" || fail "the FIFO's reader did not get the item's bytes"
+[ "$(ls -A "$tmp/kinds" | tr '\n' ' ')" = "fifo from_fifo.bin link.bin stdout.bin target.bin " ] ||
+    fail "left behind: $(ls -A "$tmp/kinds")"
 
 # Usage: status 2; --help and --version succeed.
 expect 2 "no arguments"
 expect 2 "unknown option" --frobnicate
-one_error_line "unknown option" "unknown option --frobnicate"
+grep -q "^ombrolux-assets: unknown option --frobnicate$" "$tmp/err" &&
+    grep -q "^Try 'ombrolux-assets --help' for more information.$" "$tmp/err" || fail "usage error: $(cat "$tmp/err")"
 expect 2 "missing output" --raw text_lines
 expect 2 "extra argument" --list extra
 expect 0 "--help" --help

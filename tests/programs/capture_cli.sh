@@ -1,11 +1,15 @@
 #!/bin/sh
 # ombrolux-capture: two runs give the same log and sound byte for byte; stills
 # and a short video are written; errors are one line with status 1 and leave no
-# file behind; usage errors give status 2.
+# file behind, nor does an interruption; usage errors give status 2.
 BUILD=$1
 TOOL="$BUILD/tools/capture/ombrolux-capture"
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
+# The tool's scratch files go here, so the test can see that none is left.
+mkdir "$OUT/scratch"
+export TMPDIR="$OUT/scratch"
+
 fail() { echo "$*"; exit 1; }
 
 "$TOOL" --fps 30 --until 240 --log "$OUT/a.tsv" --wav "$OUT/a.wav" --stills "$OUT/stills" --at 50,232 2>/dev/null ||
@@ -24,8 +28,10 @@ samples=$((($(wc -c <"$OUT/a.wav") - 44) / 2))
 [ "$samples" -eq $(((frames - 1) * 44100 / 30 + 1)) ] || fail "$samples samples for $frames frames"
 
 if command -v ffmpeg >/dev/null; then
-    "$TOOL" --until 40 --scale 1 --video "$OUT/v.mkv" 2>/dev/null || fail "video failed"
+    "$TOOL" --until 40 --scale 1 --crf 30 --preset ultrafast --video "$OUT/v.mkv" 2>/dev/null || fail "video failed"
     [ -s "$OUT/v.mkv" ] || fail "no video written"
+    # x264 records its settings in the stream: --crf and --preset (ultrafast: no CABAC) reached it.
+    grep -aq "cabac=0 .*crf=30.0" "$OUT/v.mkv" || fail "--crf 30 --preset ultrafast did not reach the encoder"
 fi
 env PATH=/nonexistent "$TOOL" --until 40 --video "$OUT/x.mkv" 2>"$OUT/err"
 [ $? -eq 1 ] && [ "$(wc -l <"$OUT/err")" -eq 1 ] || fail "without ffmpeg: $(cat "$OUT/err")"
@@ -40,6 +46,60 @@ env PATH=/nonexistent "$TOOL" --until 40 --video "$OUT/x.mkv" 2>"$OUT/err"
 [ $? -eq 2 ] || fail "an unknown video container must be a usage error"
 "$TOOL" --stills "$OUT/s" 2>/dev/null
 [ $? -eq 2 ] || fail "--stills without --at must be a usage error"
-ls "$OUT" | grep -q part && fail "partial files left: $(ls "$OUT")"
+
+# Every output path is checked before the first frame: a folder as --wav fails
+# at once; a missing folder for --video gives one line of ours, not ffmpeg's.
+"$TOOL" --log "$OUT/early.tsv" --wav "$OUT" 2>"$OUT/err"
+[ $? -eq 1 ] && [ "$(cat "$OUT/err")" = "ombrolux-capture: $OUT: Is a directory" ] ||
+    fail "--wav into a folder: $(cat "$OUT/err")"
+[ ! -e "$OUT/early.tsv" ] || fail "--wav into a folder failed only after the whole render"
+if command -v ffmpeg >/dev/null; then
+    "$TOOL" --until 40 --video /nonexistent-dir/x.mkv 2>"$OUT/err"
+    [ $? -eq 1 ] && [ "$(cat "$OUT/err")" = "ombrolux-capture: /nonexistent-dir/x.mkv: No such file or directory" ] ||
+        fail "--video into a missing folder: $(cat "$OUT/err")"
+fi
+# A still that cannot be written (its name is taken by a folder) fails the
+# run, and the log and video begun by it are removed.
+mkdir -p "$OUT/blocked/50.png"
+if command -v ffmpeg >/dev/null; then video="--video $OUT/blocked.mkv --scale 1"; else video=; fi
+"$TOOL" --until 100 --log "$OUT/blocked.tsv" $video --stills "$OUT/blocked" --at 50 2>"$OUT/err"
+[ $? -eq 1 ] && [ "$(wc -l <"$OUT/err")" -eq 1 ] || fail "an unwritable still: $(cat "$OUT/err")"
+
+# Interrupted runs stop ffmpeg, leave nothing and end with 128 + the signal.
+for case in INT:130 TERM:143; do
+    sig=${case%:*} want=${case#*:}
+    "$TOOL" --fps 30 --log "$OUT/int.tsv" --wav "$OUT/int.wav" $video 2>/dev/null &
+    pid=$!
+    sleep 2
+    kill -"$sig" $pid
+    wait $pid
+    status=$?
+    [ $status -eq $want ] || fail "SIG$sig gave status $status, wanted $want"
+done
+sleep 1
+pgrep -f "$OUT/scratch" >/dev/null && fail "ffmpeg still runs after an interruption"
+[ "$(ls -A "$OUT" | grep -v '^a\.\|^b\.\|^stills$\|^err$\|^v\.mkv$\|^blocked$\|^late$\|^scratch$' | tr '\n' ' ')" = "" ] ||
+    fail "partial files left: $(ls -A "$OUT")"
+[ "$(ls -A "$OUT/scratch" "$OUT/blocked" | tr -d '\n')" = "$OUT/blocked:50.png$OUT/scratch:" ] ||
+    fail "scratch files left: $(ls -A "$OUT/scratch" "$OUT/blocked")"
+
+# Times as well as positions; --from starts the clip's sound (and video) there.
+"$TOOL" --fps 30 --from 2s --until 0:03 --wav "$OUT/clip.wav" --log "$OUT/clip.tsv" 2>/dev/null || fail "--from 2s"
+[ "$(tail -1 "$OUT/clip.tsv" | cut -f2)" = 3000 ] || fail "--until 0:03 stopped at $(tail -1 "$OUT/clip.tsv" | cut -f2) ms"
+samples=$((($(wc -c <"$OUT/clip.wav") - 44) / 2))
+[ "$samples" -eq $((90 * 44100 / 30 + 1 - 60 * 44100 / 30)) ] || fail "--from 2s: $samples samples"
+[ "$("$TOOL" --wav - --until 0:01 2>/dev/null | head -c 4)" = RIFF ] || fail "--wav - wrote no WAV to stdout"
+rm -f "$OUT/clip.wav" "$OUT/clip.tsv"
+
+"$TOOL" 2>"$OUT/err"
+[ $? -eq 2 ] && grep -q "no output" "$OUT/err" || fail "no output option must be a usage error: $(cat "$OUT/err")"
+"$TOOL" --log "$OUT/x.tsv" --until 1:75 2>/dev/null
+[ $? -eq 2 ] || fail "--until 1:75 must be a usage error"
+"$TOOL" --wav "$OUT/x.wav" --crf 20 2>/dev/null
+[ $? -eq 2 ] || fail "--crf without --video must be a usage error"
+"$TOOL" --video "$OUT/x.mkv" --crf 60 2>/dev/null
+[ $? -eq 2 ] || fail "--crf 60 for x264 must be a usage error"
+"$TOOL" --video "$OUT/x.mkv" --preset turbo 2>/dev/null
+[ $? -eq 2 ] || fail "an unknown --preset must be a usage error"
 "$TOOL" --help | grep -q usage && "$TOOL" --version | grep -q '^ombrolux-capture ' || fail "--help/--version"
 echo "ombrolux-capture: repeatable runs, stills, video and errors as expected"

@@ -2,8 +2,8 @@
 # ombrolux-modplay as a user meets it: options, errors, renders and rows.
 BUILD=$1
 TOOL="$BUILD/tools/modplay/ombrolux-modplay"
-MODS="$(dirname "$0")/../../../shared/corpus/mods"
-[ -x "$TOOL" ] || { echo "no $TOOL"; exit 77; }
+MODS="$(dirname "$0")/../data/mods"
+[ -x "$TOOL" ] || { echo "skipped: no $TOOL"; exit 77; }
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 failures=0
@@ -38,6 +38,23 @@ open(t + "/unknown.mod", "wb").write(bad)
 open(t + "/short.mod", "wb").write(m[:1500])
 cut = bytearray(m); cut[20 + 22] = 0x10   # sample 1 claims 8194 bytes
 open(t + "/cut.mod", "wb").write(cut)
+# Sample 1 all +100 on channel 0 panned hard left (800), sample 2 all -100 on
+# channel 1 panned hard right (8FF).
+pan = bytearray(1084 + 1024)
+pan[20 + 23] = 50; pan[20 + 25] = 64
+pan[50 + 23] = 50; pan[50 + 25] = 64
+pan[950] = 1
+pan[1080:1084] = b"M.K."
+pan[1084:1088] = bytes([0x01, 0xAC, 0x18, 0x00])      # period 428, sample 1, 800
+pan[1088:1092] = bytes([0x01, 0xAC, 0x28, 0xFF])      # period 428, sample 2, 8FF
+pan += bytes([100]) * 100 + bytes([156]) * 100
+open(t + "/pan.mod", "wb").write(pan)
+# The oldest form: 15 sample headers, no signature, one pattern.
+old = bytearray(600 + 1024 + 4)
+old[0:4] = b"old!"
+old[20 + 23] = 2; old[20 + 25] = 64
+old[470] = 1
+open(t + "/fifteen.mod", "wb").write(old)
 PY
 
 # Conventions.
@@ -48,13 +65,19 @@ grep -q "^ombrolux-modplay [0-9]" "$T/out"; check "--version" $?
 expect 2 2 "no FILE given" --
 expect 2 2 "unknown or incomplete option" -- --frobnicate "$T/tiny.mod"
 expect 2 2 "not 44100 or 22050" -- --rate 12345 --rows "$T/tiny.mod"
-expect 2 2 "outside the range" -- --ticks 5 --rows "$T/tiny.mod"
+expect 2 2 "--ticks: 5 is outside 22-1000 at 44100 Hz" -- --ticks 5 --rows "$T/tiny.mod"
+expect 2 2 "--ticks: 0 is outside 22-1000 at 44100 Hz" -- --ticks 0 --rows "$T/tiny.mod"
+expect 2 2 "--ticks: 20 is outside 22-1000 at 44100 Hz" -- --ticks 20 --rows "$T/tiny.mod"
+expect 2 2 "--ticks: 5 is outside 11-1000 at 22050 Hz" -- --ticks 5 --rate 22050 --rows "$T/tiny.mod"
+expect 2 2 "less than one sample at 44100 Hz" -- --seconds 0.00001 --wav "$T/a.wav" "$T/tiny.mod"
+expect 2 2 "outside -48 to 48" -- --gain 60 --rows "$T/tiny.mod"
 expect 2 2 "not a positive number" -- --seconds -3 --rows "$T/tiny.mod"
 expect 2 2 "more than one FILE" -- "$T/tiny.mod" "$T/tiny.mod"
 
 # Bad input: one line, status 1, and no output file left behind.
 expect 1 1 "ombrolux-modplay: $T/missing.mod: No such file or directory" -- --wav "$T/a.wav" "$T/missing.mod"
-expect 1 1 "ombrolux-modplay: $T/unknown.mod: pt_takemod error: unknown module type!" -- --wav "$T/a.wav" "$T/unknown.mod"
+expect 1 1 "ombrolux-modplay: $T/unknown.mod: not a module this player knows: signature 'NOPE' at byte 1080" -- --wav "$T/a.wav" "$T/unknown.mod"
+expect 1 1 "ombrolux-modplay: $T/fifteen.mod: a 15-sample module: not supported" -- --wav "$T/a.wav" "$T/fifteen.mod"
 expect 1 1 "ombrolux-modplay: $T/short.mod: .*truncated" -- --wav "$T/a.wav" "$T/short.mod"
 expect 1 1 "ombrolux-modplay: $T: " -- --info "$T"
 expect 1 1 "ombrolux-modplay: $T/no/such/dir/a.wav: No such file or directory" -- --wav "$T/no/such/dir/a.wav" "$T/tiny.mod"
@@ -62,6 +85,8 @@ expect 1 1 "ombrolux-modplay: $T/no/such/dir/a.wav: No such file or directory" -
 if [ -d "$MODS" ]; then
     expect 1 1 "too short for a module header" -- --rows "$MODS/xmp_f_load_st_truncated.mod"
     expect 1 1 "pattern number 255 above 127" -- --rows "$MODS/xmp_f_load_mod_no_valid_orders.mod"
+else
+    echo "skipped the real malformed modules: no $MODS"
 fi
 
 # Sample data cut short: plays, with one warning line.
@@ -69,37 +94,96 @@ expect 0 1 "warning: sample data cut short: 1 sample loses 8192 bytes" -- --rows
 
 # --info.
 expect 0 0 "" -- --info "$T/tiny.mod"
-grep -q "^signature: *M.K." "$T/out" && grep -q "^title: *tests" "$T/out" && grep -q "^ *1 .* 4 " "$T/out"
-check "--info shows signature, title and the sample table" $?
+grep -q "^signature: *M.K." "$T/out" && grep -q "^title: *tests" "$T/out" && grep -q "^ *1 .* 4 " "$T/out" &&
+    grep -q "^duration: *0:07.680$" "$T/out"
+check "--info shows signature, title, duration (64 rows x 6 x 882 samples) and the sample table" $?
+expect 0 0 "" -- --info --ticks 54 "$T/tiny.mod"
+grep -q "^duration: *0:07.105$" "$T/out"; check "--info duration at a fixed 54 ticks per second (64 x 6 x 816 samples)" $?
 
-# Rows: one line per row; 64 rows at speed 6, 882 samples a tick at 50 ticks/s.
+# Rows: a header, then one line per row; 64 rows at speed 6, 882 samples a tick at tempo 125.
 "$TOOL" --rows "$T/tiny.mod" >"$T/rows" 2>"$T/err"
-[ "$(wc -l <"$T/rows")" -eq 64 ] && [ "$(sed -n 2p "$T/rows")" = "$(printf '5292\t0\t1\t6')" ] &&
+[ "$(wc -l <"$T/rows")" -eq 65 ] && [ "$(head -n 1 "$T/rows")" = "$(printf '# sample\torder\trow\tspeed')" ] &&
+    [ "$(sed -n 3p "$T/rows")" = "$(printf '5292\t0\t1\t6')" ] &&
     [ "$(tail -n 1 "$T/rows")" = "$(printf '333396\t0\t63\t6')" ]
 check "--rows lists the 64 rows at their samples" $?
 
-# A render holds exactly the song's ticks: 64 rows x 6 ticks x 882 samples.
+# A render holds exactly the song's ticks: 64 rows x 6 ticks x 882 frames, stereo for a file.
 "$TOOL" --wav "$T/a.wav" "$T/tiny.mod" 2>"$T/err"
 check "--wav renders" $?
-[ "$(stat -c %s "$T/a.wav")" -eq $((44 + 2 * 64 * 6 * 882)) ]; check "16-bit render length" $?
+[ "$(stat -c %s "$T/a.wav")" -eq $((44 + 4 * 64 * 6 * 882)) ]; check "16-bit stereo render length" $?
 [ "$(head -c 4 "$T/a.wav")" = "RIFF" ] && [ "$(od -An -tu4 -j24 -N4 "$T/a.wav" | tr -d ' ')" = 44100 ] &&
+    [ "$(od -An -tu2 -j22 -N2 "$T/a.wav" | tr -d ' ')" = 2 ] && [ "$(od -An -tu2 -j32 -N2 "$T/a.wav" | tr -d ' ')" = 4 ] &&
     [ "$(od -An -tu2 -j34 -N2 "$T/a.wav" | tr -d ' ')" = 16 ]
-check "16-bit mono WAV header" $?
-"$TOOL" --wav "$T/b.wav" --rate 22050 "$T/tiny.mod" 2>"$T/err"
+check "16-bit stereo WAV header" $?
+"$TOOL" --wav "$T/b.wav" --mono --rate 22050 "$T/tiny.mod" 2>"$T/err"
 [ "$(stat -c %s "$T/b.wav")" -eq $((44 + 64 * 6 * 441)) ] && [ "$(od -An -tu2 -j34 -N2 "$T/b.wav" | tr -d ' ')" = 8 ]
 check "8-bit render at 22050" $?
-"$TOOL" --wav "$T/c.wav" --seconds 2.5 --ticks 54 "$T/tiny.mod" 2>"$T/err"
+"$TOOL" --wav "$T/c.wav" --mono --seconds 2.5 --ticks 54 "$T/tiny.mod" 2>"$T/err"
 [ "$(stat -c %s "$T/c.wav")" -eq $((44 + 2 * 110250)) ]; check "--seconds cuts at the exact sample" $?
+
+# Panning: channel 0 (800) only on the left, channel 1 (8FF) only on the right;
+# --mono adds them (+100 and -100 at equal gain: silence).
+"$TOOL" --wav "$T/pan.wav" --seconds 0.1 "$T/pan.mod" 2>"$T/err"
+od -An -v -td2 -w4 -j44 "$T/pan.wav" | awk '
+    { if ($1 < 0 || $2 > 0) bad++; if ($1 > 0) left++; if ($2 < 0) right++ }
+    END { exit !(bad == 0 && left > 4000 && right > 4000) }'
+check "--stereo pans channels hard left and right: $(od -An -td2 -w4 -j1000 -N16 "$T/pan.wav")" $?
+"$TOOL" --wav "$T/panmono.wav" --mono --seconds 0.1 "$T/pan.mod" 2>"$T/err"
+[ -z "$(od -An -v -td2 -j44 "$T/panmono.wav" | tr -s ' ' '\n' | grep -v -x -e '' -e 0)" ]
+check "--mono mixes the two opposite samples to silence" $?
+
+# Gain: clipping is counted and reported; the render still succeeds.
+expect 0 1 "warning: .* samples clipped" -- --wav "$T/loud.wav" --gain 24 --seconds 0.1 "$T/pan.mod"
+expect 0 0 "" -- --wav "$T/quiet.wav" --gain -6 --seconds 0.1 "$T/pan.mod"
+quiet=$(od -An -td2 -j1000 -N2 "$T/quiet.wav" | tr -d ' ')
+loud=$(od -An -td2 -j1000 -N2 "$T/pan.wav" | tr -d ' ')
+awk -v q="$quiet" -v l="$loud" 'BEGIN { exit !(l > 1000 && int(l * 10 ^ (-6 / 20)) - q <= 1 && q - int(l * 10 ^ (-6 / 20)) <= 1) }'
+check "--gain -6 scales the samples by 10^(-6/20): $loud -> $quiet" $?
+
+# Live playback without a sound device says what to do instead.
+export SDL_AUDIODRIVER=no-such-driver
+expect 1 1 "no sound device; use --wav to render to a file" -- "$T/tiny.mod"
+unset SDL_AUDIODRIVER
+# Live playback through SDL's disk driver: the device gets the render's samples.
+if SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$T/disk.raw" "$TOOL" --seconds 0.5 "$T/pan.mod" 2>"$T/err" &&
+    [ -s "$T/disk.raw" ]; then
+    "$TOOL" --wav "$T/live.wav" --seconds 0.5 "$T/pan.mod" 2>"$T/err"
+    cmp -s -i 44:0 -n $((4 * 22050)) "$T/live.wav" "$T/disk.raw"
+    check "live playback sends the render's samples to the device" $?
+fi
 "$TOOL" --wav "$T/d.wav" --builtin --seconds 1 2>"$T/err"
-[ "$(stat -c %s "$T/d.wav")" -eq $((44 + 2 * 44100)) ]; check "--builtin renders" $?
+[ "$(stat -c %s "$T/d.wav")" -eq $((44 + 2 * 44100)) ]; check "--builtin renders mono" $?
+CAPTURE="$BUILD/tools/capture/ombrolux-capture"
+if [ -x "$CAPTURE" ]; then
+    # --builtin is the demo's own sound, sample for sample: the capture's sound
+    # up to position 400 is the start of the built-in render.
+    "$CAPTURE" --fps 10 --until 400 --wav "$T/capture.wav" >/dev/null 2>&1
+    "$TOOL" --wav "$T/builtin.wav" --builtin --seconds 40 2>"$T/err"
+    sound=$(($(stat -c %s "$T/capture.wav") - 44))
+    [ "$sound" -gt 1000000 ] && cmp -s -i 44 -n "$sound" "$T/capture.wav" "$T/builtin.wav"
+    check "--builtin equals the capture's sound ($sound bytes compared)" $?
+fi
 
 if [ -d "$MODS" ]; then
     # The same song renders the same bytes every time, and its length is its last row's end.
-    "$TOOL" --wav "$T/e.wav" --rows "$MODS/bt_lotus10.mod" >"$T/rows" 2>"$T/err"
-    "$TOOL" --wav "$T/f.wav" "$MODS/bt_lotus10.mod" 2>>"$T/err"
+    "$TOOL" --wav "$T/e.wav" --rows "$MODS/xmp_blue_damage.mod" >"$T/rows" 2>"$T/err"
+    "$TOOL" --wav "$T/f.wav" "$MODS/xmp_blue_damage.mod" 2>>"$T/err"
     cmp -s "$T/e.wav" "$T/f.wav"; check "renders are deterministic" $?
     end=$(tail -n 1 "$T/rows" | awk '{ print $1 + $4 * 882 }')
-    [ "$(stat -c %s "$T/e.wav")" -eq $((44 + 2 * end)) ]; check "render ends where the last row ends" $?
+    [ "$(stat -c %s "$T/e.wav")" -eq $((44 + 4 * end)) ]; check "render ends where the last row ends" $?
+else
+    echo "skipped the real song's render: no $MODS"
+fi
+# A tempo command (F50 on row 0: tempo 80) sets the song's length, as the peers play it.
+# The module is larger than those kept in tests/data, so it comes from the shared corpus.
+CRYSTALS="$(dirname "$0")/../../../shared/corpus/mods/xmp_crystals.mod"
+if [ -f "$CRYSTALS" ]; then
+    "$TOOL" --info "$CRYSTALS" >"$T/out" 2>"$T/err"
+    grep -q "^duration: *1:44.990$" "$T/out"; check "--info duration follows the tempo: $(grep duration "$T/out")" $?
+    "$TOOL" --info --demo-timing "$CRYSTALS" >"$T/out" 2>"$T/err"
+    grep -q "^duration: *1:07.200$" "$T/out"; check "--demo-timing ignores the tempo (672 rows x 5 x 882): $(grep duration "$T/out")" $?
+else
+    echo "skipped the tempo duration check: no $CRYSTALS"
 fi
 
 [ $failures -eq 0 ] && echo "all modplay checks passed"

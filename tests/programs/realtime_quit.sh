@@ -1,9 +1,10 @@
 #!/bin/sh
-# The real program under SDL's dummy drivers: runs, takes a quit request
+# The real program under SDL's dummy drivers (chosen, so it runs with no
+# display at all): runs, takes a quit request
 # (Ctrl-C becomes a window-close, which counts as the quit button) and ends
 # with status 0 after failing to find the console's menu program.
 BUILD=$1
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" </dev/null >/dev/null &
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" </dev/null >/dev/null &
 pid=$!
 sleep 3
 kill -INT $pid

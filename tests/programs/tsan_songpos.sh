@@ -5,7 +5,10 @@
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 # The sanitizer pass of `make test` runs everything again: once is enough here.
-grep -q "^OMBROLUX_SANITIZE:BOOL=ON" "$BUILD/CMakeCache.txt" && exit 77
+if grep -q "^OMBROLUX_SANITIZE:BOOL=ON" "$BUILD/CMakeCache.txt"; then
+    echo "skipped: the sanitizer build; the normal build runs this check"
+    exit 77
+fi
 TSAN_BUILD="$(dirname "$BUILD")/build-tsan"
 cmake -S "$SOURCE" -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBROLUX_TSAN=ON \
     -DOMBROLUX_BENCHMARKS=OFF -DOMBROLUX_TOOLS=OFF -DOMBROLUX_PREBUILT_ASSETS="$BUILD/assets/out" >/dev/null || exit 1

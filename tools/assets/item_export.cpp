@@ -1,19 +1,36 @@
 #include "tools/assets/item_export.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <span>
+
+#include "core/byte_swap.h"
+#include "core/screen.h"
+#include "effects/mesh.h"
+#include "runner/palettes.h"
+#include "tools/shape/shape_draw.h"
+#include "vector/vector_object.h"
 
 namespace {
 
 constexpr uint8_t OBJECT = 255;
 constexpr uint8_t BACKGROUND = 0;
 constexpr int MAP_PANELS = 3;  // column, row, object mask
-constexpr mode_t DEFAULT_FILE_MODE = 0666;
+constexpr int SWATCH_CELLS = 16;  // a palette as 16 × 16 cells
+constexpr int SWATCH_CELL_PIXELS = 16;
+constexpr int DEPTH_COLOURS = 256;
+constexpr int32_t FIXED_ONE = 65536;  // mesh coordinates are 16.16
+// The moment of the turn a mesh is shown at, and how far back the camera
+// stands, in mesh radii.
+constexpr float MESH_TURN_Y = 0.6f, MESH_TURN_X = 0.35f;
+constexpr float CAMERA_RADII = 6.0f;
+
+struct named_palette {
+    const char* name;
+    palette_id id;
+};
+constexpr named_palette PALETTES[] = {{"black", PALETTE_BLACK}, {"grey", PALETTE_GREY},   {"blue", PALETTE_BLUE},
+                                      {"bright", PALETTE_BRIGHT}, {"green", PALETTE_GREEN}, {"red", PALETTE_RED},
+                                      {"white", PALETTE_WHITE}, {"sepia", PALETTE_SEPIA}};
 
 export_image coordinate_image(const asset_item& item) {
     export_image image{MAP_PANELS * item.width, item.height, {}};
@@ -35,6 +52,53 @@ export_image coordinate_image(const asset_item& item) {
         }
     return image;
 }
+
+// The mesh's words in native order (the spiked ball is stored big-endian).
+std::vector<int32_t> native_words(const asset_item& item) {
+    std::vector<int32_t> words(item.size / 4);
+    std::memcpy(words.data(), item.data, words.size() * 4);
+    if (item.kind == asset_kind::mesh_big_endian) swap_bytes32(reinterpret_cast<uint32_t*>(words.data()), int(words.size()));
+    return words;
+}
+
+// One frame of the mesh renderer: the mesh a little turned, filling the
+// picture, nearer surfaces brighter.
+export_image mesh_image(const asset_item& item) {
+    const std::vector<int32_t> words = native_words(item);
+    const int n = words.empty() ? 0 : words[0];
+    int64_t radius = FIXED_ONE;
+    for (int k = 0; k < n && 3 + 3 * k < int(words.size()); ++k)
+        for (int c = 0; c < 3; ++c) radius = std::max<int64_t>(radius, std::abs(int64_t(words[1 + 3 * k + c])));
+    std::vector<uint8_t> table(DEPTH_COLOURS);
+    for (int i = 0; i < DEPTH_COLOURS; ++i) table[i] = uint8_t(255 - i / 2);
+    export_image image{PICTURE_WIDTH, PICTURE_HEIGHT, std::vector<uint8_t>(PICTURE_BYTES, 0), {}};
+    clear_zbuffer();
+    matrix_identity();
+    matrix_translate(0.0f, 0.0f, -CAMERA_RADII * float(radius) / FIXED_ONE);
+    matrix_rotate_y(MESH_TURN_Y);
+    matrix_rotate_x(MESH_TURN_X);
+    draw_mesh(std::span<const int32_t>(words), image.pixels.data(), table.data());
+    return image;
+}
+
+export_image shape_image(const asset_item& item) {
+    const vector_object* object = vobj_from_memory(item.data);
+    shape_picture picture;
+    draw_shape(object, PICTURE_WIDTH, PICTURE_HEIGHT, -1, 0, picture);
+    shape_palette(object, drawn_colours_black(object) ? NEUTRAL_GREY : object->background, picture);
+    return {picture.width, picture.height, picture.pixels, {picture.palette, picture.palette + PALETTE_BYTES}};
+}
+
+export_image palette_image(const asset_item& item) {
+    const int side = SWATCH_CELLS * SWATCH_CELL_PIXELS;
+    export_image image{side, side, std::vector<uint8_t>(size_t(side) * side), {item.data, item.data + PALETTE_BYTES}};
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.pixels[size_t(y) * side + x] = uint8_t(y / SWATCH_CELL_PIXELS * SWATCH_CELLS + x / SWATCH_CELL_PIXELS);
+    return image;
+}
+
+bool name_has(const asset_item& item, const char* part) { return std::strstr(item.name, part) != nullptr; }
 
 const char* kind_name(asset_kind kind) {
     switch (kind) {
@@ -64,36 +128,55 @@ bool item_image(const asset_item& item, export_image& image, std::string& reason
     case asset_kind::coordinate_map:
         image = coordinate_image(item);
         return true;
+    case asset_kind::mesh:
+    case asset_kind::mesh_big_endian:
+        image = mesh_image(item);
+        return true;
+    case asset_kind::vector_shape:
+        image = shape_image(item);
+        return true;
+    case asset_kind::palette:
+        image = palette_image(item);
+        return true;
     default:
         reason = std::string("a ") + kind_name(item.kind) + " has no picture form";
         return false;
     }
 }
 
-bool write_file_whole(const std::string& path, const uint8_t* data, size_t size, std::string& reason) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
+std::string item_description(const asset_item& item) {
+    const std::string size = std::to_string(item.width) + "x" + std::to_string(item.height);
+    switch (item.kind) {
+    case asset_kind::grey_image:
+        if (name_has(item, "_shade")) return "map " + size;
+        if (name_has(item, "texture") || name_has(item, "film") || name_has(item, "lettering"))
+            return "texture " + size;
+        if (name_has(item, "text") || name_has(item, "overlays")) return "text " + size;
+        return "picture " + size;
+    case asset_kind::coordinate_map: return "map " + size;
+    case asset_kind::mesh:
+    case asset_kind::mesh_big_endian: {
+        const std::vector<int32_t> words = native_words(item);
+        const int n = words.empty() ? 0 : words[0];
+        const size_t faces_at = 1 + 3 * size_t(n);
+        const int f = faces_at < words.size() ? words[faces_at] : 0;
+        return "mesh " + std::to_string(n) + " vertices, " + std::to_string(f) + " triangles";
     }
-    // mkstemp makes the file private; give it the mode a plainly created file gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, DEFAULT_FILE_MODE & ~mask);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
+    case asset_kind::palette: return "palette 256 colours";
+    case asset_kind::vector_shape: {
+        int count = 0;
+        for (const vector_prim* p = vobj_from_memory(item.data)->prims; p; p = p->next) ++count;
+        return "shape " + std::to_string(count) + " primitives";
     }
-    const int write_error = done == size ? 0 : errno ? errno : EIO;
-    const bool closed = close(fd) == 0;
-    if (write_error || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        reason = std::strerror(write_error ? write_error : errno);
-        unlink(temp.c_str());
-        return false;
+    case asset_kind::module: return "module";
     }
-    return true;
+    return kind_name(item.kind);
 }
+
+const uint8_t* builtin_palette(const std::string& name) {
+    for (const named_palette& p : PALETTES)
+        if (name == p.name) return palette_bytes(p.id);
+    return nullptr;
+}
+
+const char* builtin_palette_names() { return "black, grey, blue, bright, green, red, white, sepia"; }

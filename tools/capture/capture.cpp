@@ -1,14 +1,21 @@
 // ombrolux-capture: renders the whole demo offline, at an exact frame rate and
 // with sample-exact sound, to a video, a WAV file, PNG stills and a frame log.
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,11 +23,13 @@
 #include "core/palette.h"
 #include "core/present.h"
 #include "core/screen.h"
+#include "platform/output_file.h"
 #include "platform/png_image.h"
 #include "platform/wav_writer.h"
 #include "runner/offline_demo.h"
 #include "sound/loader.h"
 #include "sound/pt_driver.h"
+#include "tools/capture/moment.h"
 #include "tools/capture/video_pipe.h"
 
 namespace {
@@ -28,69 +37,119 @@ namespace {
 constexpr const char* PROGRAM = "ombrolux-capture";
 constexpr int MAX_FPS = 1000;
 constexpr int MAX_SCALE = 8;
+constexpr int MAX_CRF = 63;  // VP9's range; x264's ends at 51
+constexpr int MAX_X264_CRF = 51;
 // A song that has not reached its end (or --until) after this long never will.
 constexpr int MAX_RUN_MS = 30 * 60 * 1000;
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_SIGNAL_BASE = 128;  // the shell's status for a program ended by signal N
+constexpr size_t LOG_BUFFER_BYTES = 1 << 16;
 
 struct options {
     int fps = 60;
-    int until = -1;  // -1: the demo's own end
+    bool has_until = false;
+    moment until;  // default: the demo's own end
+    bool has_from = false;
+    moment from;
     int scale = 3;
+    video_quality quality;
     std::string video, wav, stills, log;
-    std::set<int> at;
+    std::vector<moment> at;
 };
 
 void usage(FILE* out) {
     std::fprintf(out,
-                 "usage: %s [--fps N] [--until POS] [--video OUT.mkv|.mp4|.webm [--scale N]]\n"
-                 "                        [--wav OUT.wav] [--stills DIR --at P1,P2,...] [--log OUT.tsv]\n"
-                 "Renders the whole demo offline with a virtual clock: frame k shows elapsed\n"
-                 "time k*1000/fps ms, with the sound produced up to sample k*44100/fps.\n"
+                 "usage: %s [--fps N] [--from WHEN] [--until WHEN]\n"
+                 "                        [--video OUT.mkv|.mp4|.webm [--scale N] [--crf N] [--preset NAME]]\n"
+                 "                        [--wav OUT.wav] [--stills DIR --at WHEN,WHEN,...] [--log OUT.tsv]\n"
+                 "Renders the demo offline with a virtual clock: frame k shows elapsed time\n"
+                 "k*1000/fps ms, with the sound produced up to sample k*44100/fps. At least one\n"
+                 "output (--video, --wav, --stills, --log) is needed.\n"
+                 "\n"
+                 "WHEN is a song position or a time since the start:\n"
+                 "  POSITION         order * 100 + row, as the log's position column shows it:\n"
+                 "                   232 is order 2, row 32 (rows run 0..63 in each order)\n"
+                 "  TIME             minutes:seconds (1:30, 1:02.5), hours:minutes:seconds,\n"
+                 "                   or seconds with an s (95.5s)\n"
+                 "\n"
                  "  --fps N          frames per second (default 60)\n"
-                 "  --until POS      stop at the first frame whose song position is >= POS\n"
-                 "                   (default: the demo's end, the first frame above 2999)\n"
+                 "  --from WHEN      the video and --wav start at the first frame at or after\n"
+                 "                   WHEN; the song and sound still run from the start, unseen\n"
+                 "  --until WHEN     stop at the first frame at or after WHEN\n"
+                 "                   (default: the demo's end, the first frame above position 2999)\n"
                  "  --video OUT      the 320x240 screen scaled by --scale (default 3), with sound,\n"
                  "                   through ffmpeg; the container follows the extension\n"
-                 "  --wav OUT.wav    the sound alone (mono, 16-bit, 44100 Hz)\n"
-                 "  --stills DIR     for each position of --at, the first frame at or after it\n"
-                 "                   as DIR/POSITION.png (320x240, palette applied)\n"
+                 "  --crf N          ffmpeg's quality, lower is better and larger: 0..51 for .mkv\n"
+                 "                   and .mp4 (x264, default 18), 0..63 for .webm (VP9, default 30)\n"
+                 "  --preset NAME    x264's speed against size, ultrafast .. veryslow\n"
+                 "                   (default veryfast; .mkv and .mp4 only)\n"
+                 "  --wav OUT.wav    the sound alone (mono, 16-bit, 44100 Hz); - for stdout\n"
+                 "  --stills DIR     for each WHEN of --at, the first frame at or after it as\n"
+                 "                   DIR/232.png or DIR/95.5s.png (320x240, palette applied)\n"
                  "  --log OUT.tsv    one line per frame: frame, elapsed_ms, position,\n"
-                 "                   frame_hash, palette_hash, luma\n"
-                 "  --help, --version\n",
+                 "                   frame_hash, palette_hash, luma; - for stdout\n"
+                 "  --help, --version\n"
+                 "\n"
+                 "A failed or interrupted run leaves no output file behind.\n"
+                 "Exit status: 0 done, 1 failed, 2 bad usage, 130/143 interrupted.\n",
                  PROGRAM);
 }
 
 [[noreturn]] void usage_error(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", PROGRAM, message.c_str(), PROGRAM);
-    std::exit(2);
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", PROGRAM);
+    std::exit(EXIT_USAGE);
 }
 
+// The video being encoded, stopped by fail() and by the signal handler.
+video_pipe* running_video = nullptr;
+
+// Partial outputs are removed at exit (platform/output_file.h); ffmpeg is stopped first.
 [[noreturn]] void fail(const std::string& message) {
+    if (running_video) video_abort(*running_video);
     std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
     std::exit(1);
 }
 
-// The sound as a mono 16-bit WAV file, complete or not at all.
-bool save_wav(const std::string& path, const std::vector<int16_t>& samples, std::string* error) {
-    wav_writer w;
-    if (!wav_open(w, path, OFFLINE_RATE, int(sizeof(int16_t)), *error)) return false;
-    std::vector<uint8_t> bytes(samples.size() * 2);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        bytes[2 * i] = uint8_t(samples[i]);
-        bytes[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
+// Ctrl-C or SIGTERM: stop ffmpeg, remove every partial file, and end with
+// the status a shell expects of a program that signal ended.
+extern "C" void on_stop_signal(int sig) {
+    // ffmpeg's output is about to be removed: nothing of it is worth a clean end.
+    const int pid = video_running_pid;
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
-    if (!wav_write(w, bytes.data(), samples.size(), *error) || !wav_finish(w, *error)) {
-        wav_abandon(w);
-        return false;
-    }
-    return true;
+    output_remove_partials();
+    _exit(EXIT_SIGNAL_BASE + sig);
+}
+
+void catch_stop_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGINT);
+    sigaddset(&sa.sa_mask, SIGTERM);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
 }
 
 int parse_int(const std::string& option, const char* text, int low, int high) {
     char* end = nullptr;
+    errno = 0;
     const long v = std::strtol(text, &end, 10);
-    if (end == text || *end || v < low || v > high)
+    if (end == text || *end || errno || v < low || v > high)
         usage_error(option + " wants a whole number from " + std::to_string(low) + " to " + std::to_string(high));
     return int(v);
+}
+
+moment parse_when(const std::string& option, const std::string& text) {
+    moment m;
+    std::string reason;
+    if (!parse_moment(text, m, reason)) usage_error(option + ": " + reason);
+    return m;
 }
 
 options parse(int argc, char** argv) {
@@ -110,9 +169,20 @@ options parse(int argc, char** argv) {
         } else if (arg == "--fps") {
             o.fps = parse_int(arg, value(), 1, MAX_FPS);
         } else if (arg == "--until") {
-            o.until = parse_int(arg, value(), 0, 100000);
+            o.until = parse_when(arg, value());
+            o.has_until = true;
+        } else if (arg == "--from") {
+            o.from = parse_when(arg, value());
+            o.has_from = true;
         } else if (arg == "--scale") {
             o.scale = parse_int(arg, value(), 1, MAX_SCALE);
+        } else if (arg == "--crf") {
+            o.quality.crf = parse_int(arg, value(), 0, MAX_CRF);
+        } else if (arg == "--preset") {
+            o.quality.preset = value();
+            if (!is_x264_preset(o.quality.preset))
+                usage_error("--preset wants one of ultrafast, superfast, veryfast, faster, fast, medium, slow, "
+                            "slower, veryslow, placebo");
         } else if (arg == "--video") {
             o.video = value();
             if (video_container(o.video).empty()) usage_error("--video wants a .mkv, .mp4 or .webm file");
@@ -125,10 +195,9 @@ options parse(int argc, char** argv) {
         } else if (arg == "--at") {
             std::string list = value();
             size_t start = 0;
-            while (start <= list.size()) {
+            for (;;) {
                 const size_t end = list.find(',', start);
-                const std::string item = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-                o.at.insert(parse_int("--at", item.c_str(), 0, 100000));
+                o.at.push_back(parse_when("--at", list.substr(start, end == std::string::npos ? end : end - start)));
                 if (end == std::string::npos) break;
                 start = end + 1;
             }
@@ -137,6 +206,17 @@ options parse(int argc, char** argv) {
         }
     }
     if (o.stills.empty() != o.at.empty()) usage_error("--stills and --at go together");
+    if (o.video.empty() && o.wav.empty() && o.stills.empty() && o.log.empty())
+        usage_error("no output: give --video, --wav, --stills or --log");
+    if (o.wav == "-" && o.log == "-") usage_error("only one of --wav and --log can be standard output");
+    if (o.video == "-") usage_error("--video cannot be standard output");
+    const std::string container = o.video.empty() ? "" : video_container(o.video);
+    if ((o.quality.crf >= 0 || !o.quality.preset.empty()) && o.video.empty())
+        usage_error("--crf and --preset go with --video");
+    if (!o.quality.preset.empty() && container == "webm") usage_error("--preset is for .mkv and .mp4 (x264)");
+    if (o.quality.crf > MAX_X264_CRF && container != "webm")
+        usage_error("--crf wants 0 to " + std::to_string(MAX_X264_CRF) + " for .mkv and .mp4");
+    if (o.has_from && o.video.empty() && o.wav.empty()) usage_error("--from goes with --video or --wav");
     return o;
 }
 
@@ -169,8 +249,18 @@ void screen_rgb(const uint8_t* picture, const uint8_t* palette, int scale, std::
     }
 }
 
+// Emscripten's isatty says yes for every standard stream under Node; Node
+// itself knows.
+bool stderr_is_terminal() {
+#if defined(__EMSCRIPTEN__)
+    return EM_ASM_INT({ return process.stderr.isTTY ? 1 : 0; }) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
 struct progress {
-    bool on = isatty(STDERR_FILENO) != 0;
+    bool on = stderr_is_terminal();
     int last_percent = -1;
     void show(int position, int64_t frame) {
         if (!on) return;
@@ -186,42 +276,74 @@ struct progress {
     }
 };
 
-// Removes the outputs begun by this run when it fails.
-struct partial_outputs {
-    std::vector<std::string> paths;
-    video_pipe* video = nullptr;
-    ~partial_outputs() {
-        if (video) video_abort(*video);
-        for (const std::string& p : paths) std::remove(p.c_str());
+// The frame log, buffered into its output file.
+struct frame_log {
+    output_file out;
+    std::string buffer;
+    bool put(const char* line, std::string& error) {
+        buffer += line;
+        if (buffer.size() < LOG_BUFFER_BYTES) return true;
+        return flush(error);
+    }
+    bool flush(std::string& error) {
+        const bool ok = output_write(out, buffer.data(), buffer.size(), error);
+        buffer.clear();
+        return ok;
     }
 };
+
+// The sound from sample `first` on as a mono 16-bit WAV file (opened already).
+bool save_wav(wav_writer& w, const std::vector<int16_t>& samples, size_t first, std::string* error) {
+    first = std::min(first, samples.size());
+    std::vector<uint8_t> bytes((samples.size() - first) * 2);
+    for (size_t i = first; i < samples.size(); ++i) {
+        bytes[2 * (i - first)] = uint8_t(samples[i]);
+        bytes[2 * (i - first) + 1] = uint8_t(uint16_t(samples[i]) >> 8);
+    }
+    return wav_write(w, bytes.data(), samples.size() - first, *error) && wav_finish(w, *error);
+}
+
+// A folder the stills can go into: made if missing, and writable.
+void prepare_stills(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) fail(dir + ": " + ec.message());
+    if (!std::filesystem::is_directory(dir)) fail(dir + ": not a folder");
+    if (access(dir.c_str(), W_OK | X_OK) != 0) fail(dir + ": " + std::strerror(errno));
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__EMSCRIPTEN__)
+    // Emscripten's C library starts with a umask that clears every permission
+    // bit, so the outputs would be unreadable; use the usual one.
+    umask(022);
+#endif
     const options opt = parse(argc, argv);
+    catch_stop_signals();
     if (!opt.video.empty() && !ffmpeg_available()) fail("ffmpeg is not installed, so no video can be made");
-    if (!opt.stills.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(opt.stills, ec);
-        if (ec) fail(opt.stills + ": " + ec.message());
-    }
 
-    partial_outputs partial;
-    FILE* log = nullptr;
-    const std::string log_temp = opt.log + ".part";
-    if (!opt.log.empty()) {
-        log = std::fopen(log_temp.c_str(), "w");
-        if (!log) fail(opt.log + ": " + std::strerror(errno));
-        partial.paths.push_back(log_temp);
-        std::fprintf(log, "frame\telapsed_ms\tposition\tframe_hash\tpalette_hash\tluma\n");
-    }
-    video_pipe video;
+    // Every output is opened before the first frame, so a path that cannot
+    // be written fails at once rather than after the whole render.
     std::string error;
+    if (!opt.stills.empty()) prepare_stills(opt.stills);
+    frame_log log;
+    if (!opt.log.empty()) {
+        if (!output_open(log.out, opt.log, error)) fail(opt.log + ": " + error);
+        log.put("frame\telapsed_ms\tposition\tframe_hash\tpalette_hash\tluma\n", error);
+    }
+    wav_writer wav;
+    if (!opt.wav.empty() && !wav_open(wav, opt.wav, OFFLINE_RATE, int(sizeof(int16_t)), error))
+        fail(opt.wav + ": " + error);
+    output_file video_out;
+    video_pipe video;
     if (!opt.video.empty()) {
-        if (!video_open(video, opt.video, SCREEN_WIDTH * opt.scale, SCREEN_HEIGHT * opt.scale, opt.fps, &error))
+        if (!output_reserve(video_out, opt.video, error)) fail(opt.video + ": " + error);
+        if (!video_open(video, video_container(opt.video), opt.quality, SCREEN_WIDTH * opt.scale,
+                        SCREEN_HEIGHT * opt.scale, opt.fps, &error))
             fail(opt.video + ": " + error);
-        partial.video = &video;
+        running_video = &video;
     }
 
     const auto wall_start = std::chrono::steady_clock::now();
@@ -230,53 +352,67 @@ int main(int argc, char** argv) {
         fail(std::string("the sound system did not start: ") + (*load_error ? load_error : driver_error));
     progress bar;
     std::vector<uint8_t> rgb;
-    std::set<int> stills_due = opt.at;
-    int64_t frames = 0;
+    // Stills due, in the order given; each is written once, at the first frame that reaches it.
+    std::vector<moment> stills_due = opt.at;
+    int64_t frames = 0, first_shown = -1;
     int last_position = 0;
+    char line[160];
     for (;;) {
         const offline_frame f = offline_next_frame(demo);
         ++frames;
         last_position = f.position;
         bar.show(f.position, f.index);
-        if (log)
-            std::fprintf(log, "%lld\t%d\t%d\t%016llx\t%016llx\t%.1f\n", static_cast<long long>(f.index), f.elapsed,
-                         f.position, static_cast<unsigned long long>(fnv1a64(f.picture, PICTURE_BYTES)),
-                         static_cast<unsigned long long>(fnv1a64(display_palette, PALETTE_BYTES)),
-                         mean_luma(f.picture, display_palette));
-        while (!stills_due.empty() && *stills_due.begin() <= f.position) {
-            const std::string path = opt.stills + "/" + std::to_string(*stills_due.begin()) + ".png";
-            if (!write_screen_png(path, f.picture, display_palette, &error)) fail(path + ": " + error);
-            stills_due.erase(stills_due.begin());
+        if (!opt.log.empty()) {
+            std::snprintf(line, sizeof line, "%lld\t%d\t%d\t%016llx\t%016llx\t%.1f\n",
+                          static_cast<long long>(f.index), f.elapsed, f.position,
+                          static_cast<unsigned long long>(fnv1a64(f.picture, PICTURE_BYTES)),
+                          static_cast<unsigned long long>(fnv1a64(display_palette, PALETTE_BYTES)),
+                          mean_luma(f.picture, display_palette));
+            if (!log.put(line, error)) fail(opt.log + ": " + error);
         }
-        if (!opt.video.empty()) {
+        for (auto it = stills_due.begin(); it != stills_due.end();) {
+            if (!moment_reached(*it, f.position, f.elapsed)) {
+                ++it;
+                continue;
+            }
+            const std::string path = opt.stills + "/" + moment_name(*it) + ".png";
+            if (!write_screen_png(path, f.picture, display_palette, &error)) fail(path + ": " + error);
+            it = stills_due.erase(it);
+        }
+        if (first_shown < 0 && (!opt.has_from || moment_reached(opt.from, f.position, f.elapsed)))
+            first_shown = f.index;
+        if (!opt.video.empty() && first_shown >= 0) {
             screen_rgb(f.picture, display_palette, opt.scale, rgb);
             if (!video_write(video, rgb.data(), rgb.size(), &error)) fail(opt.video + ": " + error);
         }
-        const bool stop = opt.until >= 0 ? f.position >= opt.until : f.last;
+        const bool stop = opt.has_until ? moment_reached(opt.until, f.position, f.elapsed) : f.last;
         if (stop) break;
         if (f.elapsed > MAX_RUN_MS)
             fail("the song is still at position " + std::to_string(f.position) + " after 30 minutes; stopped");
     }
     bar.done();
-
-    if (log) {
-        const bool ok = std::fclose(log) == 0;
-        log = nullptr;
-        std::error_code ec;
-        if (ok) std::filesystem::rename(log_temp, opt.log, ec);
-        if (!ok || ec) fail(opt.log + ": cannot write the file");
-    }
-    if (!opt.wav.empty() && !save_wav(opt.wav, demo.audio, &error)) fail(opt.wav + ": " + error);
-    if (!opt.video.empty()) {
-        const std::string wav_temp = opt.video + ".sound.part.wav";
-        partial.paths.push_back(wav_temp);
-        if (!save_wav(wav_temp, demo.audio, &error)) fail(wav_temp + ": " + error);
-        partial.video = nullptr;
-        if (!video_finish(video, opt.video, wav_temp, &error)) fail(opt.video + ": " + error);
-    }
     if (!stills_due.empty())
-        fail("the run ended at position " + std::to_string(last_position) + " before position " +
-             std::to_string(*stills_due.begin()) + " of --at");
+        fail("the run ended at position " + std::to_string(last_position) + " before " +
+             moment_name(stills_due.front()) + " of --at");
+    if (first_shown < 0) fail("the run ended at position " + std::to_string(last_position) + " before --from");
+
+    // The clip's sound starts with its first frame.
+    const size_t first_sample = size_t(first_shown * OFFLINE_RATE / opt.fps);
+    if (!opt.log.empty() && (!log.flush(error) || !output_commit(log.out, error))) fail(opt.log + ": " + error);
+    if (!opt.wav.empty() && !save_wav(wav, demo.audio, first_sample, &error)) fail(opt.wav + ": " + error);
+    if (!opt.video.empty()) {
+        std::string sound;
+        wav_writer clip_sound;
+        if (!output_scratch(sound, ".wav", error) ||
+            !wav_open(clip_sound, sound, OFFLINE_RATE, int(sizeof(int16_t)), error) ||
+            !save_wav(clip_sound, demo.audio, first_sample, &error))
+            fail("the video's sound: " + error);
+        const std::string target = video_out.temp_path.empty() ? video_out.final_path : video_out.temp_path;
+        running_video = nullptr;
+        const bool muxed = video_finish(video, target, sound, &error);
+        output_scratch_remove(sound);
+        if (!muxed || !output_commit(video_out, error)) fail(opt.video + ": " + error);
+    }
 
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
     const double duration = double(demo.samples_done) / OFFLINE_RATE;

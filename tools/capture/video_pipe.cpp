@@ -10,13 +10,31 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
+
+#include "platform/output_file.h"
 
 extern char** environ;
 
+volatile int video_running_pid = -1;
+
 namespace {
 
-int run_ffmpeg(const std::vector<std::string>& args, int* stdin_fd, std::string* error) {
+constexpr const char* X264_PRESETS[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                        "medium",    "slow",      "slower",   "veryslow", "placebo"};
+
+// Starts ffmpeg with its stderr into `messages`; stdin from a new pipe (its
+// write end in *stdin_fd) or from /dev/null.
+int run_ffmpeg(const std::vector<std::string>& args, const std::string& messages, int* stdin_fd, std::string* error) {
+#if defined(__EMSCRIPTEN__)
+    // WebAssembly under Node starts no processes: the video needs the native tool.
+    (void)args;
+    (void)messages;
+    (void)stdin_fd;
+    *error = "cannot start ffmpeg from this build";
+    return -1;
+#else
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("ffmpeg"));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -27,12 +45,15 @@ int run_ffmpeg(const std::vector<std::string>& args, int* stdin_fd, std::string*
     if (stdin_fd) {
         if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
             *error = std::strerror(errno);
+            posix_spawn_file_actions_destroy(&actions);
             return -1;
         }
         posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
     } else {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, messages.c_str(), O_WRONLY | O_APPEND, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -43,32 +64,54 @@ int run_ffmpeg(const std::vector<std::string>& args, int* stdin_fd, std::string*
         return -1;
     }
     if (stdin_fd) *stdin_fd = pipe_fds[1];
+    video_running_pid = pid;
     return pid;
+#endif
 }
 
-bool wait_ffmpeg(int pid, std::string* error) {
+// ffmpeg's last message line, for the one-line report.
+std::string last_message(const std::string& messages) {
+    std::ifstream in(messages);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    return last;
+}
+
+bool wait_ffmpeg(int pid, const std::string& messages, std::string* error) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) {
             *error = std::strerror(errno);
+            video_running_pid = -1;
             return false;
         }
+    video_running_pid = -1;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    *error = "ffmpeg failed";
+    const std::string said = last_message(messages);
+    *error = said.empty() ? "ffmpeg failed" : "ffmpeg failed: " + said;
     return false;
 }
 
-std::vector<std::string> video_codec(const std::string& container) {
+std::vector<std::string> video_codec(const std::string& container, const video_quality& q) {
     if (container == "webm")
         return {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-b:v", "0",
-                "-crf", "30"};
-    return {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-tune", "animation"};
+                "-crf", std::to_string(q.crf >= 0 ? q.crf : 30)};
+    return {"-c:v", "libx264", "-preset", q.preset.empty() ? "veryfast" : q.preset, "-crf",
+            std::to_string(q.crf >= 0 ? q.crf : 18), "-tune", "animation"};
 }
 
 std::vector<std::string> audio_codec(const std::string& container) {
     if (container == "webm") return {"-c:a", "libopus", "-b:a", "160k"};
     if (container == "mp4") return {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"};
     return {"-c:a", "flac"};
+}
+
+void remove_scratch(video_pipe& v) {
+    output_scratch_remove(v.video_only);
+    output_scratch_remove(v.messages);
+    v.video_only.clear();
+    v.messages.clear();
 }
 
 }  // namespace
@@ -94,16 +137,29 @@ std::string video_container(const std::string& path) {
     return "";
 }
 
-bool video_open(video_pipe& v, const std::string& out, int width, int height, int fps, std::string* error) {
-    v.video_only = out + ".video.part.mkv";
-    std::vector<std::string> args = {"-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
-                                     std::to_string(width) + "x" + std::to_string(height), "-r", std::to_string(fps),
-                                     "-i", "pipe:0"};
-    for (const std::string& a : video_codec(video_container(out))) args.push_back(a);
+bool is_x264_preset(const std::string& name) {
+    for (const char* p : X264_PRESETS)
+        if (name == p) return true;
+    return false;
+}
+
+bool video_open(video_pipe& v, const std::string& container, const video_quality& q, int width, int height, int fps,
+                std::string* error) {
+    v = video_pipe{};
+    v.container = container;
+    if (!output_scratch(v.video_only, ".mkv", *error) || !output_scratch(v.messages, ".txt", *error)) {
+        remove_scratch(v);
+        return false;
+    }
+    std::vector<std::string> args = {"-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                                     "-s", std::to_string(width) + "x" + std::to_string(height), "-r",
+                                     std::to_string(fps), "-i", "pipe:0"};
+    for (const std::string& a : video_codec(container, q)) args.push_back(a);
     for (const char* a : {"-pix_fmt", "yuv420p", "-f", "matroska"}) args.push_back(a);
     args.push_back(v.video_only);
     signal(SIGPIPE, SIG_IGN);  // a dying ffmpeg shows as a failed write, not a killed process
-    v.pid = run_ffmpeg(args, &v.fd, error);
+    v.pid = run_ffmpeg(args, v.messages, &v.fd, error);
+    if (v.pid <= 0) remove_scratch(v);
     return v.pid > 0;
 }
 
@@ -112,7 +168,12 @@ bool video_write(video_pipe& v, const uint8_t* rgb, size_t bytes, std::string* e
         const ssize_t n = write(v.fd, rgb, bytes);
         if (n < 0) {
             if (errno == EINTR) continue;
-            *error = std::string("ffmpeg stopped taking frames: ") + std::strerror(errno);
+            // ffmpeg stopped reading: its own words say why.
+            close(v.fd);
+            v.fd = -1;
+            const int pid = v.pid;
+            v.pid = -1;
+            if (wait_ffmpeg(pid, v.messages, error)) *error = "ffmpeg stopped taking frames";
             return false;
         }
         rgb += n;
@@ -126,38 +187,30 @@ bool video_finish(video_pipe& v, const std::string& out, const std::string& wav,
     v.fd = -1;
     const int pid = v.pid;
     v.pid = -1;
-    if (!wait_ffmpeg(pid, error)) {
-        std::remove(v.video_only.c_str());
-        return false;
+    bool ok = wait_ffmpeg(pid, v.messages, error);
+    if (ok) {
+        std::vector<std::string> args = {"-nostdin", "-loglevel", "error", "-y", "-i", v.video_only, "-i", wav,
+                                         "-map", "0:v", "-map", "1:a", "-c:v", "copy"};
+        for (const std::string& a : audio_codec(v.container)) args.push_back(a);
+        args.push_back("-f");
+        args.push_back(v.container == "mkv" ? "matroska" : v.container);
+        args.push_back(out);
+        const int mux = run_ffmpeg(args, v.messages, nullptr, error);
+        ok = mux > 0 && wait_ffmpeg(mux, v.messages, error);
     }
-    const std::string container = video_container(out);
-    const std::string temp = out + ".part";
-    std::vector<std::string> args = {"-loglevel", "error", "-y", "-i", v.video_only, "-i", wav,
-                                     "-map", "0:v", "-map", "1:a", "-c:v", "copy"};
-    for (const std::string& a : audio_codec(container)) args.push_back(a);
-    args.push_back("-f");
-    args.push_back(container == "mkv" ? "matroska" : container);
-    args.push_back(temp);
-    const int mux = run_ffmpeg(args, nullptr, error);
-    const bool ok = mux > 0 && wait_ffmpeg(mux, error);
-    std::remove(v.video_only.c_str());
-    std::error_code ec;
-    if (ok) std::filesystem::rename(temp, out, ec);
-    if (!ok || ec) {
-        if (ec) *error = ec.message();
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    remove_scratch(v);
+    return ok;
 }
 
 void video_abort(video_pipe& v) {
     if (v.fd >= 0) close(v.fd);
     if (v.pid > 0) {
-        kill(v.pid, SIGTERM);
+        kill(v.pid, SIGKILL);
         int status = 0;
-        waitpid(v.pid, &status, 0);
+        while (waitpid(v.pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
+    video_running_pid = -1;
     v.fd = v.pid = -1;
-    if (!v.video_only.empty()) std::remove(v.video_only.c_str());
+    remove_scratch(v);
 }

@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "assets/catalogue.h"
+#include "core/shared_rand.h"
+#include "platform/wav_writer.h"
 #include "sound/loader.h"
 #include "sound/pt_driver.h"
 #include "sound/replayer.h"
 #include "tools/modplay/live.h"
+#include "tools/modplay/module_forms.h"
 #include "tools/modplay/render.h"
-#include "platform/wav_writer.h"
 
 namespace {
 
@@ -30,11 +32,12 @@ constexpr int EXIT_BAD_INPUT = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int DEFAULT_RATE = 44100;
 constexpr int LOW_RATE = 22050;
-constexpr int DEFAULT_TICKS = 50;    // the usual rate of such modules (tempo 125)
+constexpr int DEFAULT_TICKS = 50;    // tempo 125, where every module starts
 constexpr int DEMO_TICKS = 54;       // the rate the demo plays its own module at
 constexpr int MAX_TICKS = 1000;
 constexpr long MAX_MODULE_BYTES = 16L << 20;  // far above the largest module the format can describe
 constexpr int RENDER_BLOCK = 2048;
+constexpr double MAX_GAIN_DB = 48;
 constexpr const char* BUILTIN_NAME = "(built-in module)";
 // A song whose jumps and loops never bring it back to a row it entered still stops.
 constexpr double LONGEST_SONG_SECONDS = 3600;
@@ -42,8 +45,8 @@ constexpr double LONGEST_SONG_SECONDS = 3600;
 struct options {
     std::string file;
     std::string wav;
-    int rate = DEFAULT_RATE;
-    int ticks = 0;  // 0 = the default for the module
+    render_settings play;
+    bool ticks_given = false;
     double seconds = 0;
     bool until_song_end = true;  // false when --seconds says how long to play
     bool info = false;
@@ -62,20 +65,41 @@ void usage(FILE* to) {
                  "Plays a four-channel tracker module (and its 2-32 channel relatives) through\n"
                  "SDL audio, or renders it, with the Ombrolux sound system.\n"
                  "\n"
-                 "  --wav OUT.wav   render to a mono WAV file instead of playing, as fast as possible\n"
+                 "  --wav OUT.wav   render to a WAV file instead of playing, as fast as possible\n"
                  "  --rate HZ       output rate: 44100 (signed 16-bit, default) or 22050 (8-bit)\n"
-                 "  --ticks N       ticks per second (default 50; 54 with --builtin)\n"
+                 "  --stereo        the module's panning: channels left, right, right, left\n"
+                 "                  (default for files)\n"
+                 "  --mono          one channel, as the demo plays (default with --builtin)\n"
+                 "  --interpolate   linear interpolation between sample points (default: nearest)\n"
+                 "  --gain DB       output gain in dB, -48 to 48 (default 0); samples beyond the\n"
+                 "                  range are clipped, counted and reported\n"
+                 "  --demo-timing   the demo's timing rules: a fixed tick rate, tempo commands\n"
+                 "                  (F20-FFF) ignored, F00 halts the song (default with --builtin)\n"
+                 "  --ticks N       a fixed tick rate, N per second (implies --demo-timing;\n"
+                 "                  default 50, 54 with --builtin). Otherwise tempo commands set\n"
+                 "                  the tick length to 2.5 / tempo seconds, as trackers do,\n"
+                 "                  starting from tempo 125\n"
                  "  --seconds S     play exactly S seconds, going round the song as often as it\n"
                  "                  takes (default: stop when the song ends)\n"
-                 "  --rows          print one line per row played: sample, order, row, speed\n"
-                 "                  (renders without playing unless --wav is given too)\n"
-                 "  --info          print the title, signature, song and sample table, then exit\n"
-                 "  --builtin       use the demo's own module instead of a file\n"
+                 "  --rows          print a header '# sample order row speed', then one line\n"
+                 "                  per row played: the output sample its first tick starts at,\n"
+                 "                  order, row, speed (renders without playing unless --wav is\n"
+                 "                  given too)\n"
+                 "  --info          print the title, signature, duration, song and sample table,\n"
+                 "                  then exit\n"
+                 "  --builtin       use the demo's own module instead of a file; renders exactly\n"
+                 "                  what the demo plays\n"
                  "  --help          show this help and exit\n"
                  "  --version       show the version and exit\n"
                  "\n"
-                 "The song ends when it enters an order position again at a row where it\n"
-                 "entered it before (a wrap or a jump back), when it halts (F00), or after an hour.\n"
+                 "Without --demo-timing, rows also run as trackers play them: F00 is ignored,\n"
+                 "Bxx clears the break row of a Dxy to its left, and the rightmost EEy of a row\n"
+                 "sets its delay. Reads the signatures M.K., M!K!, FLT4, FLT8, TDZn, nCHN, nnCH,\n"
+                 "and M.K. files whose size shows 8-channel patterns; 15-sample modules are\n"
+                 "refused. Without a sound device, render with --wav.\n"
+                 "The song ends when it enters an order position at a row it has already\n"
+                 "played (a wrap or a jump back), when it halts (F00 with --demo-timing), or\n"
+                 "after an hour.\n"
                  "Exit status: 0 success, 1 bad input or failure, 2 usage error.\n",
                  TOOL, TOOL);
 }
@@ -95,33 +119,59 @@ int parse_int(const char* text, const char* option) {
     return int(v);
 }
 
+double parse_double(const char* text, const char* option) {
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != 0 || !std::isfinite(v)) usage_error("%s: not a valid number", option);
+    return v;
+}
+
 options parse(int argc, char** argv) {
-    enum { OPT_WAV = 1, OPT_RATE, OPT_TICKS, OPT_SECONDS, OPT_INFO, OPT_ROWS, OPT_BUILTIN, OPT_HELP, OPT_VERSION };
+    enum {
+        OPT_WAV = 1, OPT_RATE, OPT_TICKS, OPT_SECONDS, OPT_INFO, OPT_ROWS, OPT_BUILTIN, OPT_HELP, OPT_VERSION,
+        OPT_STEREO, OPT_MONO, OPT_INTERPOLATE, OPT_GAIN, OPT_DEMO_TIMING,
+    };
     const option long_options[] = {
-        {"wav", required_argument, nullptr, OPT_WAV},     {"rate", required_argument, nullptr, OPT_RATE},
-        {"ticks", required_argument, nullptr, OPT_TICKS}, {"seconds", required_argument, nullptr, OPT_SECONDS},
-        {"info", no_argument, nullptr, OPT_INFO},         {"rows", no_argument, nullptr, OPT_ROWS},
-        {"builtin", no_argument, nullptr, OPT_BUILTIN},   {"help", no_argument, nullptr, OPT_HELP},
-        {"version", no_argument, nullptr, OPT_VERSION},   {nullptr, 0, nullptr, 0},
+        {"wav", required_argument, nullptr, OPT_WAV},       {"rate", required_argument, nullptr, OPT_RATE},
+        {"ticks", required_argument, nullptr, OPT_TICKS},   {"seconds", required_argument, nullptr, OPT_SECONDS},
+        {"info", no_argument, nullptr, OPT_INFO},           {"rows", no_argument, nullptr, OPT_ROWS},
+        {"builtin", no_argument, nullptr, OPT_BUILTIN},     {"help", no_argument, nullptr, OPT_HELP},
+        {"version", no_argument, nullptr, OPT_VERSION},     {"stereo", no_argument, nullptr, OPT_STEREO},
+        {"mono", no_argument, nullptr, OPT_MONO},           {"interpolate", no_argument, nullptr, OPT_INTERPOLATE},
+        {"gain", required_argument, nullptr, OPT_GAIN},     {"demo-timing", no_argument, nullptr, OPT_DEMO_TIMING},
+        {nullptr, 0, nullptr, 0},
     };
     options o;
+    int stereo = -1;  // not chosen
+    bool demo_timing = false;
+    double gain_db = 0;
     opterr = 0;
     int c;
     while ((c = getopt_long(argc, argv, "", long_options, nullptr)) != -1) {
         switch (c) {
             case OPT_WAV: o.wav = optarg; break;
-            case OPT_RATE: o.rate = parse_int(optarg, "--rate"); break;
-            case OPT_TICKS: o.ticks = parse_int(optarg, "--ticks"); break;
-            case OPT_SECONDS: {
-                char* end = nullptr;
-                o.seconds = std::strtod(optarg, &end);
-                if (end == optarg || *end != 0 || !(o.seconds > 0) || o.seconds > 1e6)
+            case OPT_RATE: o.play.rate = parse_int(optarg, "--rate"); break;
+            case OPT_TICKS:
+                o.play.ticks_per_second = parse_int(optarg, "--ticks");
+                o.ticks_given = true;
+                break;
+            case OPT_SECONDS:
+                o.seconds = parse_double(optarg, "--seconds");
+                if (!(o.seconds > 0) || o.seconds > 1e6)
                     usage_error("--seconds: '%s' is not a positive number of seconds", optarg);
                 break;
-            }
             case OPT_INFO: o.info = true; break;
             case OPT_ROWS: o.rows = true; break;
             case OPT_BUILTIN: o.builtin = true; break;
+            case OPT_STEREO: stereo = 1; break;
+            case OPT_MONO: stereo = 0; break;
+            case OPT_INTERPOLATE: o.play.interpolate = true; break;
+            case OPT_GAIN:
+                gain_db = parse_double(optarg, "--gain");
+                if (std::fabs(gain_db) > MAX_GAIN_DB) usage_error("--gain: %s dB is outside -48 to 48", optarg);
+                break;
+            case OPT_DEMO_TIMING: demo_timing = true; break;
             case OPT_HELP: usage(stdout); std::exit(0);
             case OPT_VERSION: std::printf("%s %s\n", TOOL, OMBROLUX_VERSION); std::exit(0);
             default: usage_error("unknown or incomplete option '%s'", argv[optind - 1]);
@@ -130,13 +180,29 @@ options parse(int argc, char** argv) {
     if (o.builtin && optind != argc) usage_error("--builtin takes no FILE ('%s' given)", argv[optind]);
     if (!o.builtin && optind + 1 != argc) usage_error("%s", optind == argc ? "no FILE given" : "more than one FILE given");
     if (!o.builtin) o.file = argv[optind];
-    if (o.rate != DEFAULT_RATE && o.rate != LOW_RATE)
-        usage_error("--rate: %s is not 44100 or 22050", std::to_string(o.rate).c_str());
-    if (o.ticks == 0) o.ticks = o.builtin ? DEMO_TICKS : DEFAULT_TICKS;
+    const int rate = o.play.rate;
+    if (rate != DEFAULT_RATE && rate != LOW_RATE)
+        usage_error("--rate: %s is not 44100 or 22050", std::to_string(rate).c_str());
+    // The built-in module is rendered as the demo plays it.
+    // A fixed tick rate is the demo's timing.
+    o.play.tracker_timing = !(demo_timing || o.builtin || o.ticks_given);
+    o.play.stereo = stereo == -1 ? !o.builtin : stereo == 1;
+    o.play.gain_q16 = int32_t(std::lround(std::pow(10.0, gain_db / 20) * (1 << 16)));
+    if (!o.ticks_given) o.play.ticks_per_second = o.builtin ? DEMO_TICKS : DEFAULT_TICKS;
+    // One tick must fit in a device buffer, and the silent timer counts whole milliseconds.
+    const int fewest_ticks = rate / (MAX_TICK_SAMPLES + 1) + 1;
+    const int ticks = o.play.ticks_per_second;
+    if (ticks < fewest_ticks || ticks > MAX_TICKS) {
+        const std::string text = std::to_string(ticks) + " is outside " + std::to_string(fewest_ticks) + "-" +
+                                 std::to_string(MAX_TICKS) + " at " + std::to_string(rate) + " Hz";
+        usage_error("--ticks: %s", text.c_str());
+    }
     o.until_song_end = o.seconds == 0;
+    if (!o.until_song_end && std::llround(o.seconds * rate) == 0) {
+        const std::string text = std::to_string(o.seconds) + " is less than one sample at " + std::to_string(rate) + " Hz";
+        usage_error("--seconds: %s", text.c_str());
+    }
     if (o.until_song_end) o.seconds = LONGEST_SONG_SECONDS;
-    if (o.rate / o.ticks > MAX_TICK_SAMPLES || o.ticks > MAX_TICKS)
-        usage_error("--ticks: %s is outside the range the audio callback handles", std::to_string(o.ticks).c_str());
     return o;
 }
 
@@ -163,14 +229,72 @@ std::vector<uint8_t> read_module(const std::string& path) {
     return bytes;
 }
 
-void print_info(const uint8_t* module, const std::string& name) {
+// The loader's reasons name its own routine; a user wants to hear about the file.
+std::string load_failure(const std::vector<uint8_t>& bytes) {
+    std::string reason = load_error;
+    const std::string prefix = "pt_takemod error: ";
+    if (reason.compare(0, prefix.size(), prefix) == 0) reason.erase(0, prefix.size());
+    if (reason == "unknown module type!") {
+        std::string signature;
+        for (size_t k = MODULE_HEADER_BYTES - 4; k < MODULE_HEADER_BYTES && k < bytes.size(); ++k) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", bytes[k]);
+            signature += bytes[k] >= ' ' && bytes[k] <= '~' ? std::string(1, char(bytes[k])) : std::string(hex);
+        }
+        reason = "not a module this player knows: signature '" + signature + "' at byte 1080";
+    }
+    return reason;
+}
+
+// Loads a fresh copy of the module (the loader converts its buffer in place)
+// with the driver and the random stream as a fresh process has them.
+void load(std::vector<uint8_t>& copy, const options& o, const std::string& name) {
+    pt_offlinedriver(o.play.rate);
+    reset_shared_rand();
+    const bool loaded = o.builtin ? pt_loadmod(copy.data()) != 0 : pt_loadmodchecked(copy.data(), copy.size()) != 0;
+    if (!loaded) fail(name, load_failure(copy));
+}
+
+std::string clock_text(uint64_t frames, int rate, bool millis) {
+    const double t = double(frames) / rate;
+    char text[32];
+    if (millis)
+        std::snprintf(text, sizeof text, "%d:%06.3f", int(t) / 60, std::fmod(t, 60.0));
+    else
+        std::snprintf(text, sizeof text, "%d:%04.1f", int(t) / 60, std::fmod(t, 60.0));
+    return text;
+}
+
+// Plays the song through the ticks alone (nothing mixed) to find how long it lasts.
+uint64_t song_frames(const std::vector<uint8_t>& module, const options& o, const std::string& name) {
+    std::vector<uint8_t> copy = module;
+    load(copy, o, name);
+    render_engine e;
+    render_settings dry = o.play;
+    dry.mix = false;
+    e.sample_limit = uint64_t(std::llround(o.seconds * o.play.rate));
+    e.stop_at_song_end = o.until_song_end;
+    if (!render_start(e, dry)) fail(name, "the tick source refuses this tick rate");
+    std::vector<uint8_t> block(size_t(RENDER_BLOCK) * e.frame_bytes());
+    while (render_fill(e, block.data(), RENDER_BLOCK) == size_t(RENDER_BLOCK)) e.pending_rows.clear();
+    return e.samples_out;
+}
+
+void print_info(const uint8_t* module, const std::string& name, module_form form, uint64_t frames, int rate) {
     char title[TITLE_BYTES + 1];
     pt_readtitle(module, title);
     const pt_song& s = loaded_song;
     std::printf("file:        %s\n", name.c_str());
     std::printf("title:       %s\n", title);
-    std::printf("signature:   %.4s\n", s.signature);
-    std::printf("channels:    %d\n", s.channels);
+    std::printf("signature:   %.4s%s\n", module + MODULE_HEADER_BYTES - 4,
+                form == module_form::eight_channel_mk ? " (8-channel patterns, told by the file size)"
+                : form == module_form::split_eight                ? " (8 channels, each pattern stored in two halves)"
+                                                                  : "");
+    if (form == module_form::odd_channels)
+        std::printf("channels:    %d (played as %d, the last one empty)\n", s.channels - 1, s.channels);
+    else
+        std::printf("channels:    %d\n", s.channels);
+    std::printf("duration:    %s\n", clock_text(frames, rate, true).c_str());
     std::printf("song length: %d positions (restart at %d)\n", s.songlength, s.restart);
     std::printf("patterns:    %d\n", s.maxpattern + 1);
     std::printf("orders:     ");
@@ -193,28 +317,37 @@ void print_rows(render_engine& e) {
     e.pending_rows.clear();
 }
 
-void show_progress(const render_engine& e, const char* verb) {
-    const double t = double(e.samples_out) / e.rate;
-    std::fprintf(stderr, "\r%s: order %3d/%d  row %2d  %d:%04.1f ", verb, song_state.playing_order,
-                 loaded_song.songlength, song_state.playing_row, int(t) / 60, std::fmod(t, 60.0));
+void show_progress(const render_engine& e, uint64_t total) {
+    std::fprintf(stderr, "\rrendering: order %3d/%d  row %2d  %s / %s ", song_state.playing_order,
+                 loaded_song.songlength, song_state.playing_row, clock_text(e.samples_out, e.rate, false).c_str(),
+                 clock_text(total, e.rate, false).c_str());
+}
+
+void report_clipping(const render_engine& e, const std::string& name) {
+    if (e.clipped == 0) return;
+    const uint64_t total = e.samples_out * uint64_t(e.channels);
+    std::fprintf(stderr, "%s: %s: warning: %llu of %llu samples clipped (%.3f%%); try a lower --gain\n", TOOL,
+                 name.c_str(), static_cast<unsigned long long>(e.clipped), static_cast<unsigned long long>(total),
+                 total ? 100.0 * double(e.clipped) / double(total) : 0.0);
 }
 
 // Renders the whole song: to the WAV file when one is named, else only for the rows.
-int render(const options& o, const std::string& name) {
+int render(const options& o, const std::string& name, uint64_t total) {
     render_engine e;
-    e.sample_limit = uint64_t(std::llround(o.seconds * o.rate));
+    e.sample_limit = uint64_t(std::llround(o.seconds * o.play.rate));
     e.stop_at_song_end = o.until_song_end;
-    if (!render_start(e, o.rate, o.ticks)) fail(name, "the tick source refuses this tick rate");
+    if (!render_start(e, o.play)) fail(name, "the tick source refuses this tick rate");
     wav_writer w;
     std::string error;
-    if (!o.wav.empty() && !wav_open(w, o.wav, o.rate, e.bytes_per_sample, error)) fail(o.wav, error);
+    if (!o.wav.empty() && !wav_open(w, o.wav, o.play.rate, e.bytes_per_sample, error, e.channels)) fail(o.wav, error);
     const bool progress = isatty(STDERR_FILENO) && !o.wav.empty();
-    std::vector<uint8_t> block(size_t(RENDER_BLOCK) * e.bytes_per_sample);
+    std::vector<uint8_t> block(size_t(RENDER_BLOCK) * e.frame_bytes());
     int shown_second = -1;
+    if (o.rows) std::printf("# sample\torder\trow\tspeed\n");
     for (;;) {
         const size_t n = render_fill(e, block.data(), RENDER_BLOCK);
         if (e.bytes_per_sample == 2 && std::endian::native == std::endian::big)
-            for (size_t k = 0; k < n; ++k) std::swap(block[2 * k], block[2 * k + 1]);
+            for (size_t k = 0; k < n * e.channels; ++k) std::swap(block[2 * k], block[2 * k + 1]);
         if (!o.wav.empty() && n > 0 && !wav_write(w, block.data(), n, error)) fail(o.wav, error);
         if (o.rows) print_rows(e);
         if (interrupted) {
@@ -224,13 +357,14 @@ int render(const options& o, const std::string& name) {
         }
         if (progress && int(e.samples_out / e.rate) != shown_second) {
             shown_second = int(e.samples_out / e.rate);
-            show_progress(e, "rendering");
+            show_progress(e, total);
         }
         if (n < size_t(RENDER_BLOCK)) break;
     }
     if (progress) std::fputc('\n', stderr);
     if (!o.wav.empty() && !wav_finish(w, error)) fail(o.wav, error);
     if (std::fflush(stdout) != 0) fail("standard output", std::strerror(errno));
+    if (!o.wav.empty()) report_clipping(e, o.wav);
     return 0;
 }
 
@@ -239,31 +373,34 @@ int render(const options& o, const std::string& name) {
 int main(int argc, char** argv) {
     const options o = parse(argc, argv);
     const std::string name = o.builtin ? BUILTIN_NAME : o.file;
-    std::vector<uint8_t> module;
-    if (!o.builtin) module = read_module(o.file);
+    std::vector<uint8_t> module = o.builtin ? std::vector<uint8_t>(asset_module, asset_module_end) : read_module(o.file);
+    const module_form form = o.builtin ? module_form::plain : recognise_form(module);
+    if (form == module_form::fifteen_samples) fail(name, "a 15-sample module: not supported");
+    // The untouched bytes for the header texts; the copies below are converted by loading.
+    const std::vector<uint8_t> original = module;
+    if (form == module_form::eight_channel_mk) mark_eight_channels(module);
+    if (form == module_form::split_eight && !join_split_patterns(module)) fail(name, "truncated: the file ends inside its patterns");
+    if (form == module_form::odd_channels && !pad_odd_channels(module)) fail(name, "truncated: the file ends inside its patterns");
 
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
-    // Voices, samples and master volume 64 exactly as the demo's driver choice sets them.
-    pt_offlinedriver(o.rate);
 
-    if (o.builtin) {
-        // The demo's own call: the built-in module is trusted as it stands.
-        if (!pt_loadmod(asset_module)) fail(name, load_error);
-    } else if (!pt_loadmodchecked(module.data(), module.size())) {
-        fail(name, load_error);
-    }
+    const bool live = o.wav.empty() && !o.rows && !o.info;
+    const bool progress = live || (!o.wav.empty() && isatty(STDERR_FILENO));
+    uint64_t total = 0;
+    if (o.info || progress) total = song_frames(module, o, name);
+    load(module, o, name);
     if (loaded_song.shortened_samples > 0)
         std::fprintf(stderr, "%s: %s: warning: sample data cut short: %d sample%s %u bytes\n", TOOL,
                      name.c_str(), loaded_song.shortened_samples, loaded_song.shortened_samples == 1 ? " loses" : "s lose",
                      loaded_song.missing_bytes);
     if (o.info) {
-        print_info(o.builtin ? asset_module : module.data(), name);
+        print_info(original.data(), name, form, total, o.play.rate);
         return 0;
     }
-    if (!o.wav.empty() || o.rows) return render(o, name);
+    if (!live) return render(o, name, total);
 
     char title[TITLE_BYTES + 1];
-    pt_readtitle(o.builtin ? asset_module : module.data(), title);
-    return play_live(o.rate, o.ticks, o.seconds, o.until_song_end, title, name, interrupted);
+    pt_readtitle(original.data(), title);
+    return play_live(o.play, o.seconds, o.until_song_end, total, title, name, interrupted);
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
+#include "sound/mixer.h"
 #include "sound/pt_driver.h"
 #include "sound/replayer.h"
 #include "sound/ticks.h"
@@ -12,61 +14,112 @@
 namespace {
 
 constexpr int RATE_16_BIT = 44100;  // the callback writes signed 16-bit at 44100, unsigned 8-bit below
+constexpr int GAIN_SHIFT = 16;
+constexpr int U8_SHIFT = 9;         // the mixer's 8-bit output keeps the accumulator's top bits
+constexpr int32_t U8_SILENCE = 128;
 
-// Called right after the callback ran tick number e.ticks.
+// The mix hook reaches the engine through this: the sound system is one per process.
+render_engine* active = nullptr;
+
+template <typename T>
+T clip(render_engine& e, int64_t v, int64_t low, int64_t high) {
+    if (v < low || v > high) {
+        ++e.clipped;
+        v = std::clamp(v, low, high);
+    }
+    return T(v);
+}
+
+// The mixer's own conversion, with the gain applied to the accumulators first
+// and every sample beyond the range counted.
+int mix_with_gain(void* out, int count, int sixteen) {
+    render_engine& e = *active;
+    const int done = e.channels == 2 ? pt_mixstereo(out, count, sixteen) : pt_mixmono(out, count, sixteen);
+    if (!done) return 0;
+    const int samples = count * e.channels;
+    const int32_t* acc = pt_mixer.mix_buffer;
+    if (sixteen) {
+        auto* o = static_cast<int16_t*>(out);
+        for (int n = 0; n < samples; ++n)
+            o[n] = clip<int16_t>(e, (int64_t(acc[n]) * e.gain_q16) >> GAIN_SHIFT,
+                                 std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
+    } else {
+        auto* o = static_cast<uint8_t*>(out);
+        for (int n = 0; n < samples; ++n)
+            o[n] = uint8_t(clip<int32_t>(e, ((int64_t(acc[n]) * e.gain_q16) >> GAIN_SHIFT) >> U8_SHIFT,
+                                         std::numeric_limits<int8_t>::min(), std::numeric_limits<int8_t>::max()) +
+                           U8_SILENCE);
+    }
+    return 1;
+}
+
+int mix_nothing(void*, int, int) { return 1; }
+
+// Called right after the callback ran a tick.
 void observe_tick(render_engine& e) {
-    const uint64_t at = e.ticks * uint64_t(e.samples_per_tick);
-    ++e.ticks;
     const pt_songstate& s = song_state;
     if (s.rows_started != e.rows_seen) {
         e.rows_seen = s.rows_started;
+        bool& played = e.played[s.playing_order][s.playing_row];
         if (s.positions_started != e.positions_seen) {
             e.positions_seen = s.positions_started;
-            // The song has ended when it enters an order position where it
-            // entered it before (a wrap, or a jump back to the same row).
-            bool& seen = e.entered[s.playing_order][s.playing_row];
-            if (seen && e.stop_at_song_end) {
+            // The song has ended when it enters an order position at a row it
+            // has played before (a wrap, or a jump back). Rows a pattern loop
+            // repeats are not entries, so they play on.
+            if (played && e.stop_at_song_end) {
                 e.ended = true;
                 return;
             }
-            seen = true;
         }
-        e.pending_rows.push_back({at, s.playing_order, s.playing_row, s.speed});
+        played = true;
+        e.pending_rows.push_back({e.samples_mixed, s.playing_order, s.playing_row, s.speed});
     }
-    // Speed 0 halts the song for good: that is its end too.
+    // Speed 0 halts the song for good (demo timing): that is its end too.
     if (s.speed == 0 && e.stop_at_song_end) e.ended = true;
 }
 
 }  // namespace
 
-bool render_start(render_engine& e, int rate, int ticks_per_second) {
-    e.rate = rate;
-    e.samples_per_tick = rate / ticks_per_second;
-    e.bytes_per_sample = rate >= RATE_16_BIT ? 2 : 1;
-    e.chunk.assign(size_t(e.samples_per_tick) * e.bytes_per_sample, 0);
-    if (!pt_startoffline(ticks_per_second)) return false;
+bool render_start(render_engine& e, const render_settings& settings) {
+    e.rate = settings.rate;
+    e.channels = settings.stereo ? 2 : 1;
+    e.bytes_per_sample = settings.rate >= RATE_16_BIT ? 2 : 1;
+    e.gain_q16 = settings.gain_q16;
+    song_timing = settings.tracker_timing ? replay_timing::tracker : replay_timing::demo;
+    pt_mixer.interpolate = settings.interpolate;
+    active = &e;
+    pt_ticks.mix = settings.mix ? mix_with_gain : mix_nothing;
+    pt_ticks.frame_samples = e.channels;
+    pt_ticks.follow_tempo = settings.tracker_timing;
+    if (!pt_startoffline(settings.ticks_per_second)) return false;
+    // The longest tick: the starting rate, or the slowest tempo.
+    const size_t longest = size_t(std::max(settings.rate / settings.ticks_per_second,
+                                           pt_temposamples(settings.rate, MIN_TEMPO)));
+    e.chunk.assign(longest * e.frame_bytes(), 0);
     // A callback for no samples runs just the first tick.
     pt_audiocallback(nullptr, e.chunk.data(), 0);
     observe_tick(e);
     return true;
 }
 
-size_t render_fill(render_engine& e, uint8_t* out, size_t samples) {
+size_t render_fill(render_engine& e, uint8_t* out, size_t frames) {
+    const int frame = e.frame_bytes();
     size_t done = 0;
-    while (done < samples) {
+    while (done < frames) {
         if (e.sample_limit != 0 && e.samples_out >= e.sample_limit) break;
         if (e.chunk_pos == e.chunk_len) {
             if (e.ended) break;
-            // Mixes this tick's samples, then runs the next tick.
-            pt_audiocallback(nullptr, e.chunk.data(), int(e.chunk.size()));
+            // Mixes the rest of this tick, then runs the next tick.
+            const size_t tick = size_t(pt_ticks.carry_samples);
+            pt_audiocallback(nullptr, e.chunk.data(), int(tick * frame));
             e.chunk_pos = 0;
-            e.chunk_len = size_t(e.samples_per_tick);
+            e.chunk_len = tick;
+            e.samples_mixed += tick;
             observe_tick(e);
         }
-        size_t n = std::min(e.chunk_len - e.chunk_pos, samples - done);
+        size_t n = std::min(e.chunk_len - e.chunk_pos, frames - done);
         if (e.sample_limit != 0) n = size_t(std::min<uint64_t>(n, e.sample_limit - e.samples_out));
-        std::memcpy(out + done * e.bytes_per_sample, e.chunk.data() + e.chunk_pos * e.bytes_per_sample,
-                    n * e.bytes_per_sample);
+        std::memcpy(out + done * frame, e.chunk.data() + e.chunk_pos * frame, n * frame);
         e.chunk_pos += n;
         e.samples_out += n;
         done += n;

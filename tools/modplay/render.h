@@ -10,39 +10,55 @@
 #include "sound/loader.h"
 
 struct row_event {
-    uint64_t sample;  // output sample at which the row's first tick starts
+    uint64_t sample;  // output frame at which the row's first tick starts
     int order;
     int row;
     int speed;
 };
 
+// How the engine plays: the demo's fixed tick rate and rules, or the tempo
+// commands as the common trackers take them; mono or the module's panning.
+struct render_settings {
+    int rate = 44100;
+    int ticks_per_second = 50;     // the tick rate to start with (all the time with demo timing)
+    bool tracker_timing = true;
+    bool stereo = false;
+    bool interpolate = false;
+    int32_t gain_q16 = 1 << 16;    // output gain, 16.16 fixed point
+    bool mix = true;               // false: only run the ticks (to measure the song)
+};
+
 struct render_engine {
     int rate = 0;
-    int samples_per_tick = 0;
+    int channels = 1;              // samples per frame
     int bytes_per_sample = 0;      // 2 (signed 16-bit) or 1 (unsigned 8-bit)
+    int32_t gain_q16 = 1 << 16;
     bool stop_at_song_end = true;
-    uint64_t sample_limit = 0;     // 0 = no limit
+    uint64_t sample_limit = 0;     // frames; 0 = no limit
 
-    uint64_t samples_out = 0;      // samples handed out so far
-    uint64_t ticks = 0;            // ticks run so far
+    uint64_t samples_out = 0;      // frames handed out so far
+    uint64_t samples_mixed = 0;    // frames the callback has mixed so far
+    uint64_t clipped = 0;          // output samples that hit the top or bottom of the range
     unsigned rows_seen = 0;
     unsigned positions_seen = 0;
     bool ended = false;
-    bool entered[ORDER_SLOTS][ROWS_PER_PATTERN] = {};  // where the song entered an order position
-    std::vector<uint8_t> chunk;    // one tick of output, sized once
+    bool played[ORDER_SLOTS][ROWS_PER_PATTERN] = {};  // rows started so far
+    std::vector<uint8_t> chunk;    // one tick of output, sized once for the longest tick
     size_t chunk_pos = 0;
     size_t chunk_len = 0;
     std::vector<row_event> pending_rows;  // rows started since the host last took them
+
+    int frame_bytes() const { return bytes_per_sample * channels; }
 };
 
-// Sets the engine up for a loaded song (the offline driver installed at `rate`)
-// and runs the first tick. False when the tick source refuses the rate (one
-// tick must be no longer than MAX_TICK_SAMPLES).
-bool render_start(render_engine& e, int rate, int ticks_per_second);
+// Sets the engine up for a loaded song (the offline driver installed at
+// settings.rate) and runs the first tick. False when the tick source refuses
+// the tick rate (one tick must be no longer than MAX_TICK_SAMPLES).
+bool render_start(render_engine& e, const render_settings& settings);
 
-// Writes up to `samples` samples to `out`; returns how many (fewer only once
+// Writes up to `frames` frames to `out`; returns how many (fewer only once
 // the song has ended or the limit is reached).
-size_t render_fill(render_engine& e, uint8_t* out, size_t samples);
+size_t render_fill(render_engine& e, uint8_t* out, size_t frames);
 
-// The real-time buffer of the demo; one tick must fit into it.
+// The real-time buffer of the demo; one tick at the starting rate must fit into it.
 constexpr int MAX_TICK_SAMPLES = 2048;

@@ -1,0 +1,106 @@
+// The display, the clock and the keys in the browser, through Emscripten's
+// SDL 1.2 emulation: an 8-bit canvas whose pixels (and palette) reach the page
+// only when the screen is unlocked.
+#include <SDL/SDL.h>
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/palette.h"
+#include "core/present.h"
+#include "core/screen.h"
+#include "platform/display.h"
+
+namespace {
+
+SDL_Surface* screen = nullptr;
+void (*screenshot_handler)() = nullptr;
+
+// Console button numbers the keys stand for (as on the desktop).
+constexpr int BUTTON_QUIT = 13;
+constexpr int BUTTON_QUIT_ALT = 14;
+constexpr int BUTTON_VOLUME_UP = 16;
+constexpr int BUTTON_VOLUME_DOWN = 17;
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "ombrolux: %s: %s\n", what, SDL_GetError());
+    std::exit(1);
+}
+
+int button_for_key(const SDL_keysym& key) {
+    switch (key.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_q: return BUTTON_QUIT;
+        case SDLK_x: return BUTTON_QUIT_ALT;
+        case SDLK_PLUS:
+        case SDLK_EQUALS:
+        case SDLK_KP_PLUS: return BUTTON_VOLUME_UP;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS: return BUTTON_VOLUME_DOWN;
+        default: return -1;
+    }
+}
+
+}  // namespace
+
+void open_display() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) < 0) fail("cannot start SDL");
+    // Only a hardware-palette screen keeps 8 bits per pixel (and a 320-byte
+    // pitch) in the emulation; anything else is silently 32-bit.
+    screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 8, SDL_SWSURFACE | SDL_HWPALETTE);
+    if (!screen) fail("cannot open the 320x240 display");
+    // Locking a palette screen throws unless the emulation is told not to copy
+    // the canvas back on every lock; the whole picture is written each frame.
+    // Chromium reports the =/+ and -/_ keys with key codes 187 and 189, which
+    // the emulation's table lacks (it knows Firefox's 61 and 173 only).
+    EM_ASM({
+        SDL.defaults.copyOnLock = false;
+        SDL.defaults.discardOnLock = true;
+        SDL.defaults.opaqueFrontBuffer = false;
+        SDL.keyCodes[187] = 61;
+        SDL.keyCodes[189] = 45;
+    });
+    // The emulation has no palette until one is set: start all black.
+    SDL_Color black[PALETTE_ENTRIES] = {};
+    SDL_SetColors(screen, black, 0, PALETTE_ENTRIES);
+    if (SDL_LockSurface(screen) < 0) fail("cannot draw on the display");
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        std::fill_n(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch, SCREEN_WIDTH, uint8_t(0));
+    SDL_UnlockSurface(screen);
+}
+
+uint32_t platform_ticks() { return SDL_GetTicks(); }
+
+void set_screenshot_handler(void (*on_screenshot)()) { screenshot_handler = on_screenshot; }
+
+// Fullscreen (F11) belongs to the page, which owns the element around the canvas.
+void poll_buttons(void (*on_button)(int button)) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type != SDL_KEYDOWN) continue;
+        if (event.key.keysym.sym == SDLK_F12) {
+            if (screenshot_handler) screenshot_handler();
+        } else if (const int button = button_for_key(event.key.keysym); button >= 0) {
+            on_button(button);
+        }
+    }
+}
+
+// The emulation takes the palette with the pixels at the unlock, so a frame
+// and the palette it was drawn for always appear together.
+void present_frame(const uint8_t* source) {
+    if (SDL_LockSurface(screen) < 0) return;
+    copy_frame_to_surface(static_cast<uint8_t*>(screen->pixels), screen->pitch, source);
+    if (take_palette_change()) {
+        SDL_Color colours[PALETTE_ENTRIES];
+        for (int i = 0; i < PALETTE_ENTRIES; ++i)
+            colours[i] = {display_palette[3 * i], display_palette[3 * i + 1], display_palette[3 * i + 2], 0};
+        SDL_SetColors(screen, colours, 0, PALETTE_ENTRIES);
+    }
+    SDL_UnlockSurface(screen);
+}
+
+// There is no menu program to return to: the page shows its "play again" card.
+void exit_to_menu() {}

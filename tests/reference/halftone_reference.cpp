@@ -1,0 +1,107 @@
+#include "tests/reference/halftone_reference.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "effects/halftone.h"
+
+namespace {
+
+constexpr int DOT_CENTRE = DOT_SIDE / 2;
+constexpr int GRID_ROW_STEP = 5;
+constexpr int GRID_COLUMN_STEP = 6;
+constexpr int GRID_STAGGER = 3;       // every second grid row starts half a step in
+constexpr int SAMPLE_OFFSET = 3;      // the level averages (y, x) with pixels 3 up and 3 left
+constexpr int LEVELS = 256;
+constexpr int32_t MAX_SIZE = 255;
+constexpr int32_t EMPTY_DOT_SIZE = 3; // sizes up to this draw no dot at all
+constexpr int RING_WIDTH = 85;
+constexpr int32_t RING_TOP = 256;     // ring falloff R[k] = (85·256 − 256·k) / 85
+constexpr int32_t CORE_ADD = 256;     // adding this saturates: the core is white
+constexpr int32_t WHITE = 255;
+
+// Falloff by (T − h): core below 0, the ring over 0..84, nothing beyond. Index
+// (T − h) + FALLOFF_BIAS, with h at least 4 on any drawn dot and T below
+// DOT_T_LIMIT ((3.5 + 0.25) / 3 · 256 = 320 at the disc's edge).
+constexpr int DOT_T_LIMIT = 321;
+constexpr int FALLOFF_BIAS = MAX_SIZE;
+constexpr int FALLOFF_ENTRIES = FALLOFF_BIAS + DOT_T_LIMIT;
+
+constexpr int ROW_BYTES = 8;  // a stencil row and one byte that always adds 0
+constexpr uint64_t BYTE_MASK = 0xFF;
+constexpr uint64_t LOW_7_BITS = 0x7F7F7F7F7F7F7F7FULL;
+constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
+
+// Adds the eight bytes of b to those of a, each saturating at 255.
+uint64_t add_saturate_bytes(uint64_t a, uint64_t b) {
+    const uint64_t low = (a & LOW_7_BITS) + (b & LOW_7_BITS);  // no carry between bytes
+    const uint64_t sum = low ^ ((a ^ b) & HIGH_BITS);           // each byte mod 256
+    const uint64_t carry = ((a & b) | ((a | b) & ~sum)) & HIGH_BITS;
+    return sum | ((carry >> 7) * BYTE_MASK);                    // overflowed bytes to 255
+}
+
+}  // namespace
+
+void reference_draw_halftone(uint8_t* dest, const uint8_t* src, int width, int height, int step) {
+    // Size curve S and the falloff by T − h, rebuilt for this gain.
+    int32_t size[LEVELS];
+    for (int k = 0; k < LEVELS; ++k) size[k] = int32_t(std::min<int64_t>(MAX_SIZE, int64_t(k) * step / MAX_SIZE));
+    int32_t falloff[FALLOFF_ENTRIES];
+    for (int k = 0; k < FALLOFF_ENTRIES; ++k) {
+        const int d = k - FALLOFF_BIAS;
+        falloff[k] = d < 0 ? CORE_ADD : d < RING_WIDTH ? (RING_WIDTH * RING_TOP - RING_TOP * d) / RING_WIDTH : 0;
+    }
+    // Each dot size's stencil as seven rows of eight byte additions (the
+    // eighth always 0), built the first time a size occurs in this call.
+    uint8_t dot_rows[LEVELS][DOT_SIDE][ROW_BYTES];
+    bool built[LEVELS] = {};
+
+    for (int y = 0, grid_row = 0; y < height; y += GRID_ROW_STEP, ++grid_row) {
+        const int first_x = grid_row % 2 == 0 ? 0 : GRID_STAGGER;
+        const bool rows_inside = y >= DOT_CENTRE && y + DOT_CENTRE < height;
+        for (int x = first_x; x < width; x += GRID_COLUMN_STEP) {
+            // Level: the mean of (y, x) and those of its three upper-left
+            // neighbours at distance 3 that lie inside the picture.
+            const uint8_t* s = src + y * width + x;
+            uint32_t sum = s[0], count = 1;
+            if (x >= SAMPLE_OFFSET) sum += s[-SAMPLE_OFFSET], ++count;
+            if (y >= SAMPLE_OFFSET) {
+                sum += s[-SAMPLE_OFFSET * width], ++count;
+                if (x >= SAMPLE_OFFSET) sum += s[-SAMPLE_OFFSET * width - SAMPLE_OFFSET], ++count;
+            }
+            const int32_t h = size[count == 4 ? sum >> 2 : sum / count];
+            if (h <= EMPTY_DOT_SIZE) continue;
+            const int32_t* add = falloff + FALLOFF_BIAS - h;
+            if (!built[h]) {
+                for (int i = 0; i < DOT_SIDE; ++i) {
+                    for (int j = 0; j < DOT_SIDE; ++j) {
+                        const int32_t t = dot_table[DOT_SIDE * i + j];
+                        // Adding 255 saturates just as adding 256 would.
+                        dot_rows[h][i][j] = t == DOT_OUTSIDE ? 0 : uint8_t(std::min(add[t], WHITE));
+                    }
+                    dot_rows[h][i][DOT_SIDE] = 0;
+                }
+                built[h] = true;
+            }
+            if (rows_inside && x >= DOT_CENTRE && x + DOT_CENTRE + 1 < width) {
+                // Eight bytes per stencil row: x − 3 .. x + 4, the last unchanged.
+                uint8_t* p = dest + (y - DOT_CENTRE) * width + x - DOT_CENTRE;
+                for (int i = 0; i < DOT_SIDE; ++i, p += width) {
+                    uint64_t v, a;
+                    std::memcpy(&v, p, ROW_BYTES);
+                    std::memcpy(&a, dot_rows[h][i], ROW_BYTES);
+                    v = add_saturate_bytes(v, a);
+                    std::memcpy(p, &v, ROW_BYTES);
+                }
+            } else {
+                for (int i = 0; i < DOT_SIDE; ++i)
+                    for (int j = 0; j < DOT_SIDE; ++j) {
+                        const int py = y + i - DOT_CENTRE, px = x + j - DOT_CENTRE;
+                        if (py < 0 || py >= height || px < 0 || px >= width) continue;
+                        uint8_t& p = dest[py * width + px];
+                        p = uint8_t(std::min<int32_t>(p + dot_rows[h][i][j], WHITE));
+                    }
+            }
+        }
+    }
+}

@@ -1,0 +1,8 @@
+// The drawing routines as they were before they were made faster, kept for
+// the tests to hold the fast ones against until they have proved equal over
+// the whole demo.
+#pragma once
+#include <cstdint>
+
+// The triangle filler with span tables reset row by row and three edge walks.
+void reference_raster_triangle(uint8_t* buffer, const int32_t* coords, int32_t colour);

@@ -1,0 +1,121 @@
+// The mesh renderer against its earlier form: the same pixels and depths for
+// meshes behind, across and beside the view, spans of every width with steep
+// depth, the built-in meshes, and many random ones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "assets/catalogue.h"
+#include "effects/mesh.h"
+#include "runner/runner_state.h"
+#include "tests/reference/mesh_reference.h"
+
+namespace {
+
+constexpr int32_t UNIT = 65536;
+
+std::vector<uint8_t> depth_table() {
+    std::vector<uint8_t> t(256);
+    for (int i = 0; i < 256; ++i) t[size_t(i)] = uint8_t(i * 7 + 3);
+    return t;
+}
+
+// Draws `mesh` with both renderers from the same depth buffer, over a picture
+// already holding other meshes' pixels, and compares pixels and depths.
+// Returns the pixels the mesh changed.
+int expect_same_drawing(const std::vector<int32_t>& mesh, const char* what) {
+    const std::vector<uint8_t> table = depth_table();
+    std::vector<uint8_t> got(PICTURE_BYTES, 5), want(PICTURE_BYTES, 5);
+    clear_zbuffer();
+    // A far wall first, so that depth tests both pass and fail.
+    const std::vector<int32_t> wall = {4, -40 * UNIT, -30 * UNIT, -30 * UNIT, 40 * UNIT, -30 * UNIT, -30 * UNIT,
+                                       40 * UNIT,  30 * UNIT,  -10 * UNIT, -40 * UNIT, 30 * UNIT,  -10 * UNIT,
+                                       2, 0, 1, 2, 0, 2, 3};
+    const std::vector<int32_t> saved(current_matrix, current_matrix + MATRIX_WORDS);
+    matrix_identity();
+    draw_mesh(wall, got.data(), table.data());
+    std::copy(saved.begin(), saved.end(), current_matrix);
+    const std::vector<int32_t> zbuffer_start(zbuffer, zbuffer + PICTURE_BYTES);
+    want = got;
+
+    draw_mesh(mesh, got.data(), table.data());
+    const std::vector<int32_t> got_depth(zbuffer, zbuffer + PICTURE_BYTES);
+    std::copy(zbuffer_start.begin(), zbuffer_start.end(), zbuffer);
+    reference_draw_mesh(mesh, want.data(), table.data());
+    const std::vector<int32_t> want_depth(zbuffer, zbuffer + PICTURE_BYTES);
+    EXPECT_EQ(got, want) << what;
+    EXPECT_EQ(got_depth, want_depth) << what;
+    int changed = 0;
+    for (size_t i = 0; i < got_depth.size(); ++i) changed += got_depth[i] != zbuffer_start[i];
+    return changed;
+}
+
+// One triangle per three corners (world units × 65536), indices in order.
+std::vector<int32_t> triangles(const std::vector<int32_t>& corners) {
+    std::vector<int32_t> m{int32_t(corners.size() / 3)};
+    m.insert(m.end(), corners.begin(), corners.end());
+    m.push_back(int32_t(corners.size() / 9));
+    for (int32_t k = 0; k < int32_t(corners.size() / 3); ++k) m.push_back(k);
+    return m;
+}
+
+TEST(MeshEqual, AwkwardMeshesDrawAsBefore) {
+    struct mesh_case {
+        const char* what;
+        std::vector<int32_t> corners;  // x, y, z of each corner, world units × 65536
+        bool draws;
+    };
+    const int32_t U = UNIT;
+    const mesh_case cases[] = {
+        {"in front", {-U, -U, -5 * U, U, -U, -5 * U, 0, U, -5 * U}, true},
+        {"back face", {-U, -U, -5 * U, 0, U, -5 * U, U, -U, -5 * U}, false},
+        {"behind the camera", {-U, -U, 5 * U, U, -U, 5 * U, 0, U, 5 * U}, false},
+        {"across the near plane", {-U, -U, -5 * U, U, -U, U, 0, U, -5 * U}, false},
+        {"beside on the left", {-30 * U, -U, -5 * U, -20 * U, -U, -5 * U, -25 * U, U, -5 * U}, false},
+        {"beside on the right", {20 * U, -U, -5 * U, 30 * U, -U, -5 * U, 25 * U, U, -5 * U}, false},
+        {"across the left edge", {-4 * U, -U, -5 * U, U, -U, -5 * U, 0, U, -5 * U}, true},
+        {"across the right edge", {-U, -U, -5 * U, 4 * U, -U, -6 * U, 0, U, -4 * U}, true},
+        {"above and below", {-U, -9 * U, -5 * U, U, -9 * U, -5 * U, 0, 9 * U, -5 * U}, true},
+        {"wider than the picture, steep in depth",
+         {-50 * U, -U, -40 * U, 50 * U, -U, -12 * U, 0, 2 * U, -3 * U}, true},
+        {"one pixel", {0, 0, -5 * U, U / 100, 0, -5 * U, 0, U / 100, -5 * U}, true},
+        {"level", {-U, 0, -5 * U, U, 0, -5 * U, 0, 0, -6 * U}, false},
+    };
+    for (const mesh_case& c : cases) {
+        matrix_identity();
+        EXPECT_EQ(expect_same_drawing(triangles(c.corners), c.what) > 0, c.draws) << c.what;
+    }
+}
+
+TEST(MeshEqual, BuiltInAndRandomMeshesDrawAsBefore) {
+    prepare_scene_tables();  // the spiked ball's words in native order
+    const std::span<const int32_t> ball = mesh_words(asset_spiked_ball, asset_spiked_ball_end);
+    const std::span<const int32_t> letter = mesh_words(asset_letter_1, asset_letter_1_end);
+    for (int k = 0; k < 12; ++k) {
+        matrix_identity();
+        matrix_translate(float(k % 4 - 1.5) * 2.0f, float(k % 3 - 1), -6.0f - float(k));
+        matrix_rotate_y(0.7f * float(k));
+        matrix_rotate_x(0.3f * float(k));
+        EXPECT_GT(expect_same_drawing(std::vector<int32_t>(ball.begin(), ball.end()), "spiked ball"), 0);
+        expect_same_drawing(std::vector<int32_t>(letter.begin(), letter.end()), "letter");
+    }
+    uint32_t seed = 777;
+    auto next = [&seed](int32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return int32_t((seed >> 8) % uint32_t(range)) - range / 2;
+    };
+    for (int m = 0; m < 40; ++m) {
+        std::vector<int32_t> corners;
+        for (int k = 0; k < 60 * 3; ++k) {
+            corners.push_back(next(24 * UNIT));
+            corners.push_back(next(16 * UNIT));
+            corners.push_back(next(30 * UNIT) - 16 * UNIT);
+        }
+        matrix_identity();
+        expect_same_drawing(triangles(corners), "random");
+    }
+}
+
+}  // namespace

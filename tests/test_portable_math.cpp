@@ -1,0 +1,39 @@
+// The frame code's own sin and cos must round correctly: the browser build
+// uses them where its C library would be one unit off the desktop's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/portable_math.h"
+
+TEST(PortableMath, SinAndCosRoundCorrectly) {
+    // x, sin x, cos x, the last two correctly rounded (300-bit reference). The
+    // first three are arguments where glibc itself is one unit off; the next
+    // two are crawler-path arguments where musl is; then every quadrant,
+    // arguments next to multiples of π/2 and a tiny one.
+    struct sample {
+        double x, sin, cos;
+    };
+    const sample samples[] = {
+        {0x1.f40da740da740p-2, 0x1.e06a15a5085a3p-2, 0x1.c427c814bc8f3p-1},
+        {0x1.9000000000000p+7, -0x1.bf20d2c67047fp-1, 0x1.f2e1536cad6e9p-2},
+        {0x1.9b33333333334p+4, 0x1.131be495ad28dp-1, 0x1.afcf1e60e5dd1p-1},
+        {0x1.58ad76cccb8f0p-2, 0x1.5234aca69a9fep-2, 0x1.e344ad05d3f86p-1},
+        {0x1.3f8b7b788761ep+2, -0x1.ebfd5aefd405cp-1, 0x1.1b7ac4afc3bf7p-2},
+        {-0x1.4000000000000p+1, -0x1.326af0dcfcab1p-1, -0x1.9a2f7ef858b7dp-1},
+        {0x1.81cc000000000p+13, -0x1.a32b882671514p-1, 0x1.2601f2762357ap-1},
+        {0x1.921fb54442d18p+0, 0x1.0000000000000p+0, 0x1.1a62633145c07p-54},
+        {0x1.2d97c7f3321d2p+2, -0x1.0000000000000p+0, -0x1.a79394c9e8a0ap-53},
+        {0x1.921fb54442d18p+2, -0x1.1a62633145c07p-52, 0x1.0000000000000p+0},
+        {0x1.12e0be826d695p-30, 0x1.12e0be826d695p-30, 0x1.0000000000000p+0},
+        {-0x1.921fb54442d18p-1, -0x1.6a09e667f3bccp-1, 0x1.6a09e667f3bcdp-1},
+    };
+    for (const sample& s : samples) {
+        EXPECT_EQ(rounded_sin(s.x), s.sin) << std::hexfloat << "sin " << s.x;
+        EXPECT_EQ(rounded_cos(s.x), s.cos) << std::hexfloat << "cos " << s.x;
+    }
+    EXPECT_TRUE(std::signbit(rounded_sin(-0.0)));
+    EXPECT_EQ(rounded_cos(-0.0), 1.0);
+    EXPECT_TRUE(std::isnan(rounded_sin(NAN)));
+    EXPECT_TRUE(std::isnan(rounded_cos(INFINITY)));
+}

@@ -1,0 +1,109 @@
+// The fast triangle filler and vector object drawing against the plain
+// routines they replaced: the same pixels for awkward triangles, for many
+// random ones around the picture's edges, and for the crawler's shapes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "assets/catalogue.h"
+#include "tests/reference/raster_reference.h"
+#include "vector/raster.h"
+#include "vector/vector_object.h"
+
+namespace {
+
+using buffer = std::vector<uint8_t>;
+
+// Guard rows before and after the picture catch writes outside it.
+constexpr int GUARD = 320;
+
+void expect_same_triangle(const int32_t (&c)[6]) {
+    buffer got(64000 + 2 * GUARD, 7), want(64000 + 2 * GUARD, 7);
+    raster_triangle(got.data() + GUARD, c, 0x1A5);
+    reference_raster_triangle(want.data() + GUARD, c, 0x1A5);
+    EXPECT_EQ(got, want) << c[0] << "," << c[1] << " " << c[2] << "," << c[3] << " " << c[4] << "," << c[5];
+}
+
+TEST(RasterEqual, AwkwardTrianglesDrawAsBefore) {
+    const int32_t cases[][6] = {
+        {2, 0, 2, 40, 2, 0},                     // zero width: one column of half-way ends
+        {0, 4, 400, 5, 200, 3},                  // zero height after rounding
+        {400, 400, 400, 400, 400, 400},          // one point
+        {401, 401, 403, 401, 402, 403},          // one pixel
+        {398, 398, 402, 398, 400, 402},          // corners on pixel boundaries
+        {100, 100, 900, 100, 500, 600},          // level top
+        {500, 100, 100, 600, 900, 600},          // level bottom
+        {100, 100, 900, 300, 300, 700},          // middle corner on the right
+        {900, 100, 100, 300, 700, 700},          // middle corner on the left
+        {-40, 100, 60, 120, 20, 300},            // crossing the left edge
+        {-9, 100, -3, 120, -6, 300},             // just left: ends round to column -1 and 0
+        {1240, 100, 1320, 120, 1290, 300},       // crossing the right edge
+        {1274, 100, 1278, 140, 1290, 300},       // touching the right edge
+        {300, -40, 500, 20, 400, 60},            // crossing the top
+        {300, -10, 500, -3, 400, -6},            // touching the top from above
+        {300, 760, 500, 790, 400, 860},          // crossing the bottom
+        {300, 797, 500, 797, 400, 900},          // starting on the last row
+        {-4000, -4000, 8000, -4000, 2000, 8000}, // covering the picture
+        {-2000000000, -2000000000, 2000000000, -2000000000, 0, 2000000000},  // clamped
+        {-65535, 10, 65535, 790, 0, 400},        // extreme steps across every row
+        {640, -65535, 641, 65535, 642, 0},       // tall sliver through the picture
+        {0, 0, 1279, 799, 0, 799},               // corner to corner
+        {1279, 0, 0, 799, 1279, 799},
+    };
+    for (const auto& c : cases) expect_same_triangle(c);
+}
+
+TEST(RasterEqual, RandomTrianglesAroundThePictureDrawAsBefore) {
+    // Corners within two picture sizes of it, small and large triangles alike.
+    uint32_t seed = 12345;
+    auto next = [&seed](int32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return int32_t((seed >> 8) % uint32_t(range));
+    };
+    for (int k = 0; k < 3000; ++k) {
+        const int32_t size = k % 3 == 0 ? 3000 : k % 3 == 1 ? 120 : 16;
+        const int32_t x = next(3840) - 1280, y = next(2400) - 800;
+        const int32_t c[6] = {x, y, x + next(size) - size / 2, y + next(size) - size / 2,
+                              x + next(size) - size / 2, y + next(size) - size / 2};
+        expect_same_triangle(c);
+    }
+}
+
+// The filled primitives as they were drawn before: every corner of every
+// triangle through the point transform, then the plain filler.
+void reference_draw(const vector_object* object, uint8_t* picture) {
+    for (const vector_prim* prim = object->prims; prim; prim = prim->next)
+        for (int32_t t = 0; t < prim->tri_count; ++t) {
+            int32_t c[6];
+            for (int v = 0; v < 3; ++v) xform_point(prim->tris[6 * t + 2 * v], prim->tris[6 * t + 2 * v + 1], &c[2 * v], &c[2 * v + 1]);
+            reference_raster_triangle(picture, c, prim->fill_colour & 0xFF);
+        }
+}
+
+// xform_point under another name: vobj_draw takes its general path.
+void via_function(int32_t x, int32_t y, int32_t* out_x, int32_t* out_y) { xform_point(x, y, out_x, out_y); }
+
+TEST(RasterEqual, ObjectsWithCornerTablesDrawAsTriangleByTriangle) {
+    const vector_object* shapes[] = {vobj_from_memory(asset_disc_shape), vobj_from_memory(asset_legged_shape)};
+    for (const vector_object* shape : shapes) ASSERT_GT(shape->prims->corner_count, 0);
+    const xform_parameters placements[] = {
+        {4, 0, 0, 4096, 0, 0, 4096},                 // a small worm disc at the centre
+        {8, -650, 390, 4096, 0, 0, 4096},            // half off the top-left corner
+        {11, 300, -100, 160 * 37, 160 * -12, 160 * 12, 160 * 37},  // a centipede segment
+        {11, -640, 0, 160 * -20, 160 * 30, 160 * -30, 160 * -20},  // across the left edge
+        {3000, 0, 0, 4096, 0, 0, 4096},              // far larger than the picture
+        {1 << 20, 1 << 28, 0, 1 << 20, 0, 0, 1 << 20},  // saturating transforms
+    };
+    for (const vector_object* shape : shapes)
+        for (const xform_parameters& p : placements) {
+            xform_params = p;
+            buffer got(64000, 0), general(64000, 0), want(64000, 0);
+            vobj_draw(shape, got.data(), xform_point);
+            vobj_draw(shape, general.data(), via_function);
+            reference_draw(shape, want.data());
+            EXPECT_EQ(got, want) << "scale " << p.scale << " at " << p.tx << "," << p.ty;
+            EXPECT_EQ(general, want) << "scale " << p.scale << " at " << p.tx << "," << p.ty;
+        }
+}
+
+}  // namespace

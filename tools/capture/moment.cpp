@@ -1,0 +1,109 @@
+#include "tools/capture/moment.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr int MS_PER_SECOND = 1000;
+constexpr int MAX_FRACTION_DIGITS = 3;  // milliseconds
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits at text[at..]: their value (capped above `cap`) and how many there were.
+int digits(const std::string& text, size_t& at, int64_t& value, int64_t cap) {
+    const size_t start = at;
+    value = 0;
+    while (at < text.size() && is_digit(text[at])) {
+        value = value * 10 + (text[at] - '0');
+        if (value > cap) value = cap + 1;
+        ++at;
+    }
+    return int(at - start);
+}
+
+// "S", "S.fff": seconds and an optional fraction, to milliseconds.
+bool seconds_field(const std::string& text, size_t& at, int64_t& ms, int64_t cap) {
+    int64_t whole = 0;
+    if (digits(text, at, whole, cap) == 0) return false;
+    int64_t fraction = 0;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        int64_t f = 0;
+        const int n = digits(text, at, f, 1000000000);
+        if (n == 0 || n > MAX_FRACTION_DIGITS) return false;
+        fraction = f;
+        for (int k = n; k < MAX_FRACTION_DIGITS; ++k) fraction *= 10;
+    }
+    ms = whole * MS_PER_SECOND + fraction;
+    return true;
+}
+
+}  // namespace
+
+bool parse_moment(const std::string& text, moment& m, std::string& reason) {
+    m = moment{};
+    reason = "'" + text + "' is neither a position (order × 100 + row) nor a time (1:30, 95.5s)";
+    if (text.empty() || !is_digit(text[0])) return false;
+    size_t at = 0;
+    int64_t value = 0;
+    digits(text, at, value, MAX_MOMENT_MS);
+    if (at == text.size()) {
+        if (value > MAX_POSITION) {
+            reason = "position " + text + " is past " + std::to_string(MAX_POSITION);
+            return false;
+        }
+        m.position = int(value);
+        return true;
+    }
+    int64_t ms = 0;
+    if (text.back() == 's') {
+        // "95.5s": seconds alone.
+        at = 0;
+        if (!seconds_field(text, at, ms, MAX_MOMENT_MS) || at != text.size() - 1) return false;
+    } else {
+        // "M:SS", "H:MM:SS", each with an optional fraction of a second.
+        at = 0;
+        int64_t fields[3] = {};
+        int count = 0;
+        for (;;) {
+            if (count == 3) return false;
+            const size_t field_start = at;
+            int64_t v = 0;
+            if (digits(text, at, v, MAX_MOMENT_MS) == 0) return false;
+            if (at < text.size() && text[at] == ':') {
+                fields[count++] = v;
+                ++at;
+                continue;
+            }
+            at = field_start;
+            int64_t last = 0;
+            if (!seconds_field(text, at, last, MAX_MOMENT_MS) || at != text.size()) return false;
+            fields[count++] = last;
+            break;
+        }
+        if (count < 2) return false;
+        // Every field after the first counts up to 59 (the seconds to 59.999).
+        if (fields[count - 1] >= 60 * MS_PER_SECOND || (count == 3 && fields[1] >= 60)) return false;
+        ms = fields[count - 1];
+        for (int k = count - 2, unit = 60; k >= 0; --k, unit *= 60) ms += fields[k] * unit * MS_PER_SECOND;
+    }
+    if (ms > MAX_MOMENT_MS) {
+        reason = "time " + text + " is past 24 hours";
+        return false;
+    }
+    m.is_time = true;
+    m.ms = int(ms);
+    return true;
+}
+
+std::string moment_name(const moment& m) {
+    if (!m.is_time) return std::to_string(m.position);
+    std::string name = std::to_string(m.ms / MS_PER_SECOND);
+    int fraction = m.ms % MS_PER_SECOND;
+    if (fraction) {
+        std::string digits3 = std::to_string(fraction + MS_PER_SECOND).substr(1);
+        while (digits3.back() == '0') digits3.pop_back();
+        name += "." + digits3;
+    }
+    return name + "s";
+}
