@@ -13,8 +13,6 @@ xform_parameters xform_params;
 
 namespace {
 
-constexpr int32_t EMPTY_LEFT = 10000 * FX16_ONE;    // 10000 pixels as 16.16
-constexpr int32_t EMPTY_RIGHT = -10000 * FX16_ONE;
 constexpr int QPX_TO_FX16_SHIFT = 14;               // quarter pixel -> 16.16 pixel
 constexpr int32_t FX16_ROUND_DOWN_AT_HALF = FX16_ONE / 2 - 1;  // 32767: halves go to the smaller pixel
 constexpr int32_t LINE_CENTRE = 1 << (QPX_TO_FX16_SHIFT - 1);  // 8192
