@@ -1,12 +1,12 @@
 // Everything the texture-map scenes draw into the work buffer happens here.
 #include "runner/texture_scenes.h"
 
-#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
 
 #include "assets/catalogue.h"
+#include "core/byte_order.h"
 #include "core/screen.h"
 #include "runner/runner_state.h"
 #include "runner/scenes.h"
@@ -50,14 +50,8 @@ int row_of(int position) { return position % POSITIONS_PER_PATTERN; }
 
 static_assert(PICTURE_BYTES <= UINT16_MAX, "object runs hold pixel numbers in 16 bits");
 
-// Coordinate maps are little-endian like the platform, so a texel index is
-// one 16-bit load.
-static_assert(std::endian::native == std::endian::little);
-unsigned coord_at(const uint8_t* coords, int i) {
-    uint16_t o;
-    std::memcpy(&o, coords + 2 * i, sizeof o);
-    return o;
-}
+// Coordinate maps are little-endian (one 16-bit load where the processor is too).
+unsigned coord_at(const uint8_t* coords, int i) { return read_le16(coords + 2 * i); }
 
 // Saturation by look-up: clamp_table[c + CLAMP_BIAS] = c clamped to 0..255
 // for every c a two-layer mix can reach (−256 .. 767).
