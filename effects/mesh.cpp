@@ -41,7 +41,7 @@ constexpr int32_t UNUSABLE_Z = 0;
 // Span limits in 16.16 screen x: just under 320 pixels, and the last column.
 constexpr int32_t SPAN_X_LIMIT = PICTURE_WIDTH * FX16_ONE - 1;     // 20971519
 constexpr int32_t SPAN_X_LAST = (PICTURE_WIDTH - 1) * FX16_ONE;    // 20905984
-// Row records start empty: left beyond any right, right before any left.
+// A row starts empty: left beyond any right, right before any left.
 constexpr int32_t ROW_EMPTY_LEFT = 100000000;
 constexpr int32_t ROW_EMPTY_RIGHT = -100000000;
 // Depth to colour: one entry per 1024 units (1/64 world unit), wrapping at 256.
@@ -58,15 +58,7 @@ struct projected_vertex {
     int32_t z;  // camera-space z (16.16), UNUSABLE_Z if the vertex cannot be drawn
 };
 
-struct row_edges {
-    int32_t left_x;  // 16.16 screen x
-    int32_t right_x;
-    int32_t left_z;
-    int32_t right_z;
-};
-
 projected_vertex projected[MESH_MAX_VERTICES];
-row_edges rows[PICTURE_HEIGHT];
 
 // A span's depth step without a division: n / count for count 1..320 is
 // (n · ⌈2^36 / count⌉) >> 36 exactly while |n| < 2^27 (n · count < 2^36).
@@ -157,63 +149,134 @@ void transform_and_project(const int32_t* vertex, int n) {
     }
 }
 
-// Walks one edge down the screen, widening the row records it crosses.
-void walk_edge(const projected_vertex& a, const projected_vertex& b) {
-    if (a.y == b.y) return;
+// One edge down the screen in 16.16 x and in z, whole steps per row from its
+// upper corner (a horizontal edge adds nothing to any row).
+struct edge_walk {
+    int32_t top, bottom;  // rows
+    int32_t x, dx;        // x at row `top`, and per row
+    int32_t z, dz;
+};
+
+bool start_edge(edge_walk& e, const projected_vertex& a, const projected_vertex& b) {
+    if (a.y == b.y) return false;
     const projected_vertex& upper = a.y < b.y ? a : b;
     const projected_vertex& lower = a.y < b.y ? b : a;
     const int32_t dy = lower.y - upper.y;
-    int32_t x = upper.x * FX16_ONE;
-    const int32_t dx = (lower.x * FX16_ONE - upper.x * FX16_ONE) / dy;
-    int32_t z = upper.z;
-    const int32_t dz = (lower.z - upper.z) / dy;
-    int32_t y = upper.y;
-    if (y < 0) {
-        // Rows above the screen only advance x and z: skip them in one step
-        // (exact, since the steps are whole numbers; -y <= dy keeps it in range).
-        if (lower.y < 0) return;
-        x += -y * dx;
-        z += -y * dz;
-        y = 0;
+    e.top = upper.y;
+    e.bottom = lower.y;
+    e.x = upper.x * FX16_ONE;
+    e.dx = (lower.x * FX16_ONE - upper.x * FX16_ONE) / dy;
+    e.z = upper.z;
+    e.dz = (lower.z - upper.z) / dy;
+    return true;
+}
+
+// The edge's x and z at row y, as many whole steps below its top.
+struct edge_point {
+    int32_t x, z;
+};
+edge_point edge_at(const edge_walk& e, int32_t y) {
+    const int32_t rows_down = y - e.top;
+    return {e.x + rows_down * e.dx, e.z + rows_down * e.dz};
+}
+
+// Per entry of the depth colour table, how many entries from it on (wrapping
+// at 256) have its colour; EVERY_DEPTH when the whole table is one colour.
+constexpr int32_t EVERY_DEPTH = std::numeric_limits<int32_t>::max();
+int32_t same_colour_run[DEPTH_COLOUR_MASK + 1];
+
+void find_colour_runs(const uint8_t* table) {
+    constexpr int last = DEPTH_COLOUR_MASK;
+    same_colour_run[last] = 1;
+    for (int i = last - 1; i >= 0; --i) same_colour_run[i] = table[i] == table[i + 1] ? same_colour_run[i + 1] + 1 : 1;
+    if (same_colour_run[0] > last) {
+        std::fill(same_colour_run, same_colour_run + last + 1, EVERY_DEPTH);
+        return;
     }
-    const int32_t last = std::min(lower.y, PICTURE_HEIGHT - 1);
-    for (; y <= last; ++y, x += dx, z += dz) {
-        row_edges& r = rows[y];
-        if (x < r.left_x) {
-            r.left_x = x;
-            r.left_z = z;
-        }
-        if (x > r.right_x) {
-            r.right_x = x;
-            r.right_z = z;
+    // The run reaching the table's end carries on at its start.
+    if (table[last] == table[0])
+        for (int i = last; i >= 0 && table[i] == table[last]; --i) same_colour_run[i] += same_colour_run[0];
+}
+
+// Where every pixel of a triangle has one colour the span loop stores it
+// without looking it up.
+struct span_colour {
+    const uint8_t* table;
+    uint8_t colour;
+};
+
+// One row's span between its left and right edge points; depth steps from
+// left to right and the strict test keeps the first surface drawn at a depth.
+template <bool ONE_COLOUR>
+inline void fill_span(int32_t y, edge_point l, edge_point r, uint8_t* dest, span_colour colours) {
+    if (r.x < 0 || l.x > SPAN_X_LIMIT) return;
+    // Clipping moves the ends but keeps their depths, as the edges left them.
+    const int32_t xl = std::max(l.x, 0) >> FX16_SHIFT;
+    const int32_t xr = (r.x > SPAN_X_LIMIT ? SPAN_X_LAST : r.x) >> FX16_SHIFT;
+    if (xr < xl) return;
+    const int32_t count = xr - xl + 1;
+    const int32_t step = span_step(r.z - l.z, count);
+    int32_t depth = l.z;
+    // Indexed from the span's end with n running up to 0: one counter for both buffers.
+    const intptr_t end = y * PICTURE_WIDTH + xr + 1;
+    int32_t* z = zbuffer + end;
+    uint8_t* pixel = dest + end;
+    for (intptr_t n = -intptr_t(count); n != 0; ++n, depth += step) {
+        if (z[n] < depth) {
+            pixel[n] = ONE_COLOUR ? colours.colour
+                                  : colours.table[((-depth) >> DEPTH_COLOUR_SHIFT) & DEPTH_COLOUR_MASK];
+            z[n] = depth;
         }
     }
 }
 
-void fill_spans(int min_y, int max_y, uint8_t* dest, const uint8_t* depth_colour_table) {
-    for (int y = min_y; y <= max_y; ++y) {
-        const row_edges& r = rows[y];
-        if (r.right_x < 0 || r.left_x > SPAN_X_LIMIT) continue;
-        // Clipping moves the ends but keeps their depths, as the edges left them.
-        const int32_t left = std::max(r.left_x, 0);
-        const int32_t right = r.right_x > SPAN_X_LIMIT ? SPAN_X_LAST : r.right_x;
-        const int32_t xl = left >> FX16_SHIFT;
-        const int32_t xr = right >> FX16_SHIFT;
-        if (xr < xl) continue;
-        const int32_t count = xr - xl + 1;
-        const int32_t step = span_step(r.right_z - r.left_z, count);
-        int32_t depth = r.left_z;
-        // Indexed from the span's end with n running up to 0: one counter for both buffers.
-        const intptr_t end = y * PICTURE_WIDTH + xr + 1;
-        int32_t* z = zbuffer + end;
-        uint8_t* pixel = dest + end;
-        for (intptr_t n = -intptr_t(count); n != 0; ++n, depth += step) {
-            // Strict: of two surfaces at equal depth the first drawn stays.
-            if (z[n] < depth) {
-                pixel[n] = depth_colour_table[((-depth) >> DEPTH_COLOUR_SHIFT) & DEPTH_COLOUR_MASK];
-                z[n] = depth;
-            }
+// Rows y0..y1 crossed by exactly two edges, `first` before `second` in the
+// triangle's edge order: the left end is the smaller x, the first edge's on a tie.
+template <bool ONE_COLOUR>
+void fill_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int32_t y1, uint8_t* dest,
+               span_colour colours) {
+    edge_point a = edge_at(first, y0), b = edge_at(second, y0);
+    for (int32_t y = y0; y <= y1; ++y) {
+        fill_span<ONE_COLOUR>(y, b.x < a.x ? b : a, b.x > a.x ? b : a, dest, colours);
+        a.x += first.dx;
+        a.z += first.dz;
+        b.x += second.dx;
+        b.z += second.dz;
+    }
+}
+
+template <bool ONE_COLOUR>
+void fill_triangle(const edge_walk* edges, int n, int32_t min_y, int32_t mid_y, int32_t max_y, uint8_t* dest,
+                   span_colour colours) {
+    const int32_t first_row = std::max(min_y, 0), last_row = std::min(max_y, PICTURE_HEIGHT - 1);
+    // Above and below the middle corner each row meets two edges (those
+    // covering it); the middle corner's row meets every sloping edge.
+    const auto covering = [&](int32_t y0, int32_t y1, int which[2]) {
+        int found = 0;
+        for (int k = 0; k < n; ++k)
+            if (edges[k].top <= y0 && edges[k].bottom >= y1) which[found++] = k;
+    };
+    int pair[2];
+    if (first_row < mid_y) {
+        const int32_t y1 = std::min(mid_y - 1, last_row);
+        covering(first_row, y1, pair);
+        fill_rows<ONE_COLOUR>(edges[pair[0]], edges[pair[1]], first_row, y1, dest, colours);
+    }
+    if (mid_y >= first_row && mid_y <= last_row) {
+        // Left is the smallest x, right the largest, the earlier edge on a tie.
+        edge_point l{ROW_EMPTY_LEFT, 0}, r{ROW_EMPTY_RIGHT, 0};
+        for (int k = 0; k < n; ++k) {
+            if (edges[k].top > mid_y || edges[k].bottom < mid_y) continue;
+            const edge_point e = edge_at(edges[k], mid_y);
+            if (e.x < l.x) l = e;
+            if (e.x > r.x) r = e;
         }
+        fill_span<ONE_COLOUR>(mid_y, l, r, dest, colours);
+    }
+    if (last_row > mid_y) {
+        const int32_t y0 = std::max(mid_y + 1, first_row);
+        covering(y0, last_row, pair);
+        fill_rows<ONE_COLOUR>(edges[pair[0]], edges[pair[1]], y0, last_row, dest, colours);
     }
 }
 
@@ -222,22 +285,28 @@ void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const
     if (p0.z == UNUSABLE_Z || p1.z == UNUSABLE_Z || p2.z == UNUSABLE_Z) return;
     // Counter-clockwise on the screen (y down) is a front face.
     if ((p1.x - p0.x) * (p0.y - p2.y) + (p1.y - p0.y) * (p2.x - p0.x) <= 0) return;
-    int min_y = std::min({p0.y, p1.y, p2.y});
-    int max_y = std::max({p0.y, p1.y, p2.y});
+    const int32_t min_y = std::min({p0.y, p1.y, p2.y});
+    const int32_t max_y = std::max({p0.y, p1.y, p2.y});
     if (min_y > PICTURE_HEIGHT - 1 || max_y < 0) return;
     // Edge positions lie between their corners: wholly left or right of the
     // picture fills no span.
     if (std::max({p0.x, p1.x, p2.x}) < 0 || std::min({p0.x, p1.x, p2.x}) > PICTURE_WIDTH - 1) return;
-    min_y = std::max(min_y, 0);
-    max_y = std::min(max_y, PICTURE_HEIGHT - 1);
-    for (int y = min_y; y <= max_y; ++y) {
-        rows[y].left_x = ROW_EMPTY_LEFT;
-        rows[y].right_x = ROW_EMPTY_RIGHT;
-    }
-    walk_edge(p0, p1);
-    walk_edge(p1, p2);
-    walk_edge(p2, p0);
-    fill_spans(min_y, max_y, dest, depth_colour_table);
+    // The edges in their order; a front face is never flat, so at most one is horizontal.
+    edge_walk edges[3];
+    int n = 0;
+    n += start_edge(edges[n], p0, p1);
+    n += start_edge(edges[n], p1, p2);
+    n += start_edge(edges[n], p2, p0);
+    const int32_t mid_y = p0.y + p1.y + p2.y - min_y - max_y;
+    // Every depth drawn lies between the corners' (edge and span steps are
+    // truncated toward zero), and the colour band grows with -z.
+    const int32_t nearest_band = (-std::max({p0.z, p1.z, p2.z})) >> DEPTH_COLOUR_SHIFT;
+    const int32_t farthest_band = (-std::min({p0.z, p1.z, p2.z})) >> DEPTH_COLOUR_SHIFT;
+    const int32_t first_entry = nearest_band & DEPTH_COLOUR_MASK;
+    if (farthest_band - nearest_band < same_colour_run[first_entry])
+        fill_triangle<true>(edges, n, min_y, mid_y, max_y, dest, {nullptr, depth_colour_table[first_entry]});
+    else
+        fill_triangle<false>(edges, n, min_y, mid_y, max_y, dest, {depth_colour_table, 0});
 }
 
 }  // namespace
@@ -281,6 +350,7 @@ void draw_mesh(std::span<const int32_t> mesh, uint8_t* dest, const uint8_t* dept
     if (!mesh_is_valid(mesh)) return;
     const int n = mesh[0];
     transform_and_project(mesh.data() + MESH_HEADER_WORDS, n);
+    find_colour_runs(depth_colour_table);
     const size_t face_count_word = MESH_HEADER_WORDS + VERTEX_WORDS * size_t(n);
     const int f = mesh[face_count_word];
     const int32_t* index = mesh.data() + face_count_word + 1;
