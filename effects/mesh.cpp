@@ -3,6 +3,7 @@
 #include "effects/mesh.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -62,7 +63,7 @@ projected_vertex projected[MESH_MAX_VERTICES];
 
 // A span's depth step without a division: n / count for count 1..320 is
 // (n · ⌈2^36 / count⌉) >> 36 exactly while |n| < 2^27 (n · count < 2^36).
-// Depth differences on a span stay below 10^8 < 2^27; anything larger divides.
+// Depth differences on a span stay below 10^8 < 2^27.
 constexpr int RECIPROCAL_SHIFT = 36;
 constexpr int32_t RECIPROCAL_EXACT_BELOW = 1 << 27;
 struct reciprocal_lookup {
@@ -74,9 +75,10 @@ constexpr reciprocal_lookup span_reciprocal = [] {
     return table;
 }();
 
-// n / count truncated toward zero, for count 1..320.
+// n / count truncated toward zero, for count 1..320 and |n| < 2^27: span ends
+// take their depths from the corners', all inside (FAR_Z, 0).
 int32_t span_step(int32_t n, int32_t count) {
-    if (n >= RECIPROCAL_EXACT_BELOW || n <= -RECIPROCAL_EXACT_BELOW) return n / count;
+    assert(n < RECIPROCAL_EXACT_BELOW && n > -RECIPROCAL_EXACT_BELOW);
     const uint64_t m = span_reciprocal.value[count];
     const int32_t q = int32_t((uint64_t(n < 0 ? -n : n) * m) >> RECIPROCAL_SHIFT);
     return n < 0 ? -q : q;
@@ -207,18 +209,26 @@ struct span_colour {
 
 // One row's span between its left and right edge points; depth steps from
 // left to right and the strict test keeps the first surface drawn at a depth.
-template <bool ONE_COLOUR>
-inline void fill_span(int32_t y, edge_point l, edge_point r, uint8_t* dest, span_colour colours) {
-    if (r.x < 0 || l.x > SPAN_X_LIMIT) return;
-    // Clipping moves the ends but keeps their depths, as the edges left them.
-    const int32_t xl = std::max(l.x, 0) >> FX16_SHIFT;
-    const int32_t xr = (r.x > SPAN_X_LIMIT ? SPAN_X_LAST : r.x) >> FX16_SHIFT;
-    if (xr < xl) return;
+// `row` is the row's first pixel. INSIDE: the triangle lies within the
+// picture's columns, so no span needs clipping.
+template <bool ONE_COLOUR, bool INSIDE>
+inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, span_colour colours) {
+    int32_t xl, xr;
+    if (INSIDE) {
+        xl = l.x >> FX16_SHIFT;
+        xr = r.x >> FX16_SHIFT;
+    } else {
+        if (r.x < 0 || l.x > SPAN_X_LIMIT) return;
+        // Clipping moves the ends but keeps their depths, as the edges left them.
+        xl = std::max(l.x, 0) >> FX16_SHIFT;
+        xr = (r.x > SPAN_X_LIMIT ? SPAN_X_LAST : r.x) >> FX16_SHIFT;
+        if (xr < xl) return;
+    }
     const int32_t count = xr - xl + 1;
     const int32_t step = span_step(r.z - l.z, count);
     int32_t depth = l.z;
     // Indexed from the span's end with n running up to 0: one counter for both buffers.
-    const intptr_t end = y * PICTURE_WIDTH + xr + 1;
+    const intptr_t end = row + xr + 1;
     int32_t* z = zbuffer + end;
     uint8_t* pixel = dest + end;
     for (intptr_t n = -intptr_t(count); n != 0; ++n, depth += step) {
@@ -232,20 +242,22 @@ inline void fill_span(int32_t y, edge_point l, edge_point r, uint8_t* dest, span
 
 // Rows y0..y1 crossed by exactly two edges, `first` before `second` in the
 // triangle's edge order: the left end is the smaller x, the first edge's on a tie.
-template <bool ONE_COLOUR>
+template <bool ONE_COLOUR, bool INSIDE>
 void fill_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int32_t y1, uint8_t* dest,
                span_colour colours) {
     edge_point a = edge_at(first, y0), b = edge_at(second, y0);
-    for (int32_t y = y0; y <= y1; ++y) {
-        fill_span<ONE_COLOUR>(y, b.x < a.x ? b : a, b.x > a.x ? b : a, dest, colours);
-        a.x += first.dx;
-        a.z += first.dz;
-        b.x += second.dx;
-        b.z += second.dz;
+    const int32_t adx = first.dx, adz = first.dz, bdx = second.dx, bdz = second.dz;
+    const int32_t end_row = (y1 + 1) * PICTURE_WIDTH;
+    for (int32_t row = y0 * PICTURE_WIDTH; row != end_row; row += PICTURE_WIDTH) {
+        fill_span<ONE_COLOUR, INSIDE>(row, b.x < a.x ? b : a, b.x > a.x ? b : a, dest, colours);
+        a.x += adx;
+        a.z += adz;
+        b.x += bdx;
+        b.z += bdz;
     }
 }
 
-template <bool ONE_COLOUR>
+template <bool ONE_COLOUR, bool INSIDE>
 void fill_triangle(const edge_walk* edges, int n, int32_t min_y, int32_t mid_y, int32_t max_y, uint8_t* dest,
                    span_colour colours) {
     const int32_t first_row = std::max(min_y, 0), last_row = std::min(max_y, PICTURE_HEIGHT - 1);
@@ -260,7 +272,7 @@ void fill_triangle(const edge_walk* edges, int n, int32_t min_y, int32_t mid_y, 
     if (first_row < mid_y) {
         const int32_t y1 = std::min(mid_y - 1, last_row);
         covering(first_row, y1, pair);
-        fill_rows<ONE_COLOUR>(edges[pair[0]], edges[pair[1]], first_row, y1, dest, colours);
+        fill_rows<ONE_COLOUR, INSIDE>(edges[pair[0]], edges[pair[1]], first_row, y1, dest, colours);
     }
     if (mid_y >= first_row && mid_y <= last_row) {
         // Left is the smallest x, right the largest, the earlier edge on a tie.
@@ -271,12 +283,12 @@ void fill_triangle(const edge_walk* edges, int n, int32_t min_y, int32_t mid_y, 
             if (e.x < l.x) l = e;
             if (e.x > r.x) r = e;
         }
-        fill_span<ONE_COLOUR>(mid_y, l, r, dest, colours);
+        fill_span<ONE_COLOUR, INSIDE>(mid_y * PICTURE_WIDTH, l, r, dest, colours);
     }
     if (last_row > mid_y) {
         const int32_t y0 = std::max(mid_y + 1, first_row);
         covering(y0, last_row, pair);
-        fill_rows<ONE_COLOUR>(edges[pair[0]], edges[pair[1]], y0, last_row, dest, colours);
+        fill_rows<ONE_COLOUR, INSIDE>(edges[pair[0]], edges[pair[1]], y0, last_row, dest, colours);
     }
 }
 
@@ -303,10 +315,22 @@ void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const
     const int32_t nearest_band = (-std::max({p0.z, p1.z, p2.z})) >> DEPTH_COLOUR_SHIFT;
     const int32_t farthest_band = (-std::min({p0.z, p1.z, p2.z})) >> DEPTH_COLOUR_SHIFT;
     const int32_t first_entry = nearest_band & DEPTH_COLOUR_MASK;
-    if (farthest_band - nearest_band < same_colour_run[first_entry])
-        fill_triangle<true>(edges, n, min_y, mid_y, max_y, dest, {nullptr, depth_colour_table[first_entry]});
-    else
-        fill_triangle<false>(edges, n, min_y, mid_y, max_y, dest, {depth_colour_table, 0});
+    // Edge and span ends lie between the corners too.
+    const bool inside = std::min({p0.x, p1.x, p2.x}) >= 0 && std::max({p0.x, p1.x, p2.x}) <= PICTURE_WIDTH - 1;
+    const bool one_colour = farthest_band - nearest_band < same_colour_run[first_entry];
+    const span_colour colours = one_colour ? span_colour{nullptr, depth_colour_table[first_entry]}
+                                           : span_colour{depth_colour_table, 0};
+    if (one_colour) {
+        if (inside)
+            fill_triangle<true, true>(edges, n, min_y, mid_y, max_y, dest, colours);
+        else
+            fill_triangle<true, false>(edges, n, min_y, mid_y, max_y, dest, colours);
+    } else {
+        if (inside)
+            fill_triangle<false, true>(edges, n, min_y, mid_y, max_y, dest, colours);
+        else
+            fill_triangle<false, false>(edges, n, min_y, mid_y, max_y, dest, colours);
+    }
 }
 
 }  // namespace
