@@ -35,14 +35,15 @@ constexpr int FALLOFF_ENTRIES = FALLOFF_BIAS + DOT_T_LIMIT;
 
 constexpr int ROW_BYTES = 8;  // a stencil row and one byte that always adds 0
 // Adds eight stencil bytes to eight picture bytes, each saturating at 255, in
-// one vector of the compiler's (SSE2, NEON); lanes wrap on overflow.
+// one vector of the compiler's (SSE2, NEON): d + a saturated is
+// min(d, 255 − a) + a, which no lane can carry out of (a minimum and an add).
 using bytes8 = uint8_t __attribute__((vector_size(ROW_BYTES)));
 void add_saturate_row(uint8_t* p, const uint8_t* add) {
     bytes8 d, a;
     std::memcpy(&d, p, ROW_BYTES);
     std::memcpy(&a, add, ROW_BYTES);
-    const bytes8 sum = d + a;
-    const bytes8 out = sum | (bytes8)(sum < d);  // all ones in lanes that overflowed
+    const bytes8 room = ~a;  // 255 − a
+    const bytes8 out = (d < room ? d : room) + a;
     std::memcpy(p, &out, ROW_BYTES);
 }
 
