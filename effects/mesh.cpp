@@ -122,9 +122,10 @@ bool mesh_is_valid(std::span<const int32_t> mesh) {
     const int64_t f = mesh[face_count_word];
     if (f < 0 || int64_t(mesh.size() - face_count_word - 1) / TRIANGLE_WORDS < f) return false;
     const int32_t* index = mesh.data() + face_count_word + 1;
-    for (int64_t k = 0; k < f * TRIANGLE_WORDS; ++k)
-        if (index[k] < 0 || index[k] >= n) return false;
-    return true;
+    // No early exit: the whole check is one compare per index in vector lanes.
+    uint32_t outside = 0;
+    for (int64_t k = 0; k < f * TRIANGLE_WORDS; ++k) outside |= uint32_t(index[k]) >= uint32_t(n);
+    return outside == 0;
 }
 
 void transform_and_project(const int32_t* vertex, int n) {
@@ -187,7 +188,14 @@ edge_point edge_at(const edge_walk& e, int32_t y) {
 constexpr int32_t EVERY_DEPTH = std::numeric_limits<int32_t>::max();
 int32_t same_colour_run[DEPTH_COLOUR_MASK + 1];
 
+uint8_t runs_found_for[DEPTH_COLOUR_MASK + 1];
+bool runs_found = false;
+
 void find_colour_runs(const uint8_t* table) {
+    // Scenes draw several meshes with one table: find the runs once.
+    if (runs_found && std::memcmp(runs_found_for, table, sizeof runs_found_for) == 0) return;
+    std::memcpy(runs_found_for, table, sizeof runs_found_for);
+    runs_found = true;
     constexpr int last = DEPTH_COLOUR_MASK;
     same_colour_run[last] = 1;
     for (int i = last - 1; i >= 0; --i) same_colour_run[i] = table[i] == table[i + 1] ? same_colour_run[i + 1] + 1 : 1;
