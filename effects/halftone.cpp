@@ -38,13 +38,13 @@ constexpr int ROW_BYTES = 8;  // a stencil row and one byte that always adds 0
 // one vector of the compiler's (SSE2, NEON): d + a saturated is
 // min(d, 255 − a) + a, which no lane can carry out of (a minimum and an add).
 using bytes8 = uint8_t __attribute__((vector_size(ROW_BYTES)));
+// The picture's rows are read and written through this: any address, any type.
+using unaligned_bytes8 = uint8_t __attribute__((vector_size(ROW_BYTES), aligned(1), may_alias));
 void add_saturate_row(uint8_t* p, const uint8_t* add) {
-    bytes8 d, a;
-    std::memcpy(&d, p, ROW_BYTES);
-    std::memcpy(&a, add, ROW_BYTES);
+    const bytes8 d = *reinterpret_cast<const unaligned_bytes8*>(p);
+    const bytes8 a = *reinterpret_cast<const unaligned_bytes8*>(add);
     const bytes8 room = ~a;  // 255 − a
-    const bytes8 out = (d < room ? d : room) + a;
-    std::memcpy(p, &out, ROW_BYTES);
+    *reinterpret_cast<unaligned_bytes8*>(p) = (d < room ? d : room) + a;
 }
 
 }  // namespace
