@@ -249,40 +249,20 @@ inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, sp
 }
 
 // Rows y0..y1 crossed by exactly two edges, `first` before `second` in the
-// triangle's edge order: the left end is the smaller x, the first edge's on a
-// tie. ORDERED: `first` is strictly left of `second` on every row.
-template <bool ONE_COLOUR, bool INSIDE, bool ORDERED>
-void fill_edge_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int32_t y1, uint8_t* dest,
-                    span_colour colours) {
+// triangle's edge order: the left end is the smaller x, the first edge's on a tie.
+template <bool ONE_COLOUR, bool INSIDE>
+void fill_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int32_t y1, uint8_t* dest,
+               span_colour colours) {
     edge_point a = edge_at(first, y0), b = edge_at(second, y0);
     const int32_t adx = first.dx, adz = first.dz, bdx = second.dx, bdz = second.dz;
     const int32_t end_row = (y1 + 1) * PICTURE_WIDTH;
     for (int32_t row = y0 * PICTURE_WIDTH; row != end_row; row += PICTURE_WIDTH) {
-        if (ORDERED)
-            fill_span<ONE_COLOUR, INSIDE>(row, a, b, dest, colours);
-        else
-            fill_span<ONE_COLOUR, INSIDE>(row, b.x < a.x ? b : a, b.x > a.x ? b : a, dest, colours);
+        fill_span<ONE_COLOUR, INSIDE>(row, b.x < a.x ? b : a, b.x > a.x ? b : a, dest, colours);
         a.x += adx;
         a.z += adz;
         b.x += bdx;
         b.z += bdz;
     }
-}
-
-template <bool ONE_COLOUR, bool INSIDE>
-void fill_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int32_t y1, uint8_t* dest,
-               span_colour colours) {
-    // Each edge's x is whole steps from its top, so the two edges' distance
-    // is linear in the row: of one sign on the first and last rows, it keeps
-    // that sign on every row between.
-    const int32_t gap_first = edge_at(second, y0).x - edge_at(first, y0).x;
-    const int32_t gap_last = edge_at(second, y1).x - edge_at(first, y1).x;
-    if (gap_first > 0 && gap_last > 0)
-        fill_edge_rows<ONE_COLOUR, INSIDE, true>(first, second, y0, y1, dest, colours);
-    else if (gap_first < 0 && gap_last < 0)
-        fill_edge_rows<ONE_COLOUR, INSIDE, true>(second, first, y0, y1, dest, colours);
-    else
-        fill_edge_rows<ONE_COLOUR, INSIDE, false>(first, second, y0, y1, dest, colours);
 }
 
 template <bool ONE_COLOUR, bool INSIDE>
