@@ -239,25 +239,10 @@ inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, sp
     const intptr_t end = row + xr + 1;
     int32_t* z = zbuffer + end;
     uint8_t* pixel = dest + end;
-    if (!ONE_COLOUR) {
-        // The triangle crosses colour bands, but a span of it may not.
-        const int32_t last_depth = depth + (count - 1) * step;
-        const int32_t nearest_band = (-std::max(depth, last_depth)) >> DEPTH_COLOUR_SHIFT;
-        const int32_t farthest_band = (-std::min(depth, last_depth)) >> DEPTH_COLOUR_SHIFT;
-        if (farthest_band - nearest_band >= same_colour_run[nearest_band & DEPTH_COLOUR_MASK]) {
-            for (intptr_t n = -intptr_t(count); n != 0; ++n, depth += step) {
-                if (z[n] < depth) {
-                    pixel[n] = colours.table[((-depth) >> DEPTH_COLOUR_SHIFT) & DEPTH_COLOUR_MASK];
-                    z[n] = depth;
-                }
-            }
-            return;
-        }
-        colours.colour = colours.table[nearest_band & DEPTH_COLOUR_MASK];
-    }
     for (intptr_t n = -intptr_t(count); n != 0; ++n, depth += step) {
         if (z[n] < depth) {
-            pixel[n] = colours.colour;
+            pixel[n] = ONE_COLOUR ? colours.colour
+                                  : colours.table[((-depth) >> DEPTH_COLOUR_SHIFT) & DEPTH_COLOUR_MASK];
             z[n] = depth;
         }
     }
