@@ -40,12 +40,11 @@ constexpr int ROW_BYTES = 8;  // a stencil row and one byte that always adds 0
 using bytes8 = uint8_t __attribute__((vector_size(ROW_BYTES)));
 // The picture's rows are read and written through this: any address, any type.
 using unaligned_bytes8 = uint8_t __attribute__((vector_size(ROW_BYTES), aligned(1), may_alias));
-// `room` holds 255 − add, made with the stencil.
-void add_saturate_row(uint8_t* p, const uint8_t* add, const uint8_t* room) {
+void add_saturate_row(uint8_t* p, const uint8_t* add) {
     const bytes8 d = *reinterpret_cast<const unaligned_bytes8*>(p);
     const bytes8 a = *reinterpret_cast<const unaligned_bytes8*>(add);
-    const bytes8 r = *reinterpret_cast<const unaligned_bytes8*>(room);
-    *reinterpret_cast<unaligned_bytes8*>(p) = (d < r ? d : r) + a;
+    const bytes8 room = ~a;  // 255 − a
+    *reinterpret_cast<unaligned_bytes8*>(p) = (d < room ? d : room) + a;
 }
 
 }  // namespace
@@ -73,7 +72,6 @@ void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
     // Each dot size's stencil as seven rows of eight byte additions (the
     // eighth always 0), built the first time a size occurs in this call.
     uint8_t dot_rows[LEVELS][DOT_SIDE][ROW_BYTES];
-    uint8_t dot_room[LEVELS][DOT_SIDE][ROW_BYTES];  // 255 − each stencil byte
     bool built[LEVELS] = {};
 
     for (int y = 0, grid_row = 0; y < height; y += GRID_ROW_STEP, ++grid_row) {
@@ -100,14 +98,13 @@ void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
                         dot_rows[h][i][j] = t == DOT_OUTSIDE ? 0 : uint8_t(std::min(add[t], WHITE));
                     }
                     dot_rows[h][i][DOT_SIDE] = 0;
-                    for (int j = 0; j < ROW_BYTES; ++j) dot_room[h][i][j] = uint8_t(WHITE - dot_rows[h][i][j]);
                 }
                 built[h] = true;
             }
             if (rows_inside && x >= DOT_CENTRE && x + DOT_CENTRE + 1 < width) {
                 // Eight bytes per stencil row: x − 3 .. x + 4, the last unchanged.
                 uint8_t* p = dest + (y - DOT_CENTRE) * width + x - DOT_CENTRE;
-                for (int i = 0; i < DOT_SIDE; ++i, p += width) add_saturate_row(p, dot_rows[h][i], dot_room[h][i]);
+                for (int i = 0; i < DOT_SIDE; ++i, p += width) add_saturate_row(p, dot_rows[h][i]);
             } else {
                 for (int i = 0; i < DOT_SIDE; ++i)
                     for (int j = 0; j < DOT_SIDE; ++j) {
