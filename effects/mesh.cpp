@@ -79,9 +79,11 @@ constexpr reciprocal_lookup span_reciprocal = [] {
 // take their depths from the corners', all inside (FAR_Z, 0).
 int32_t span_step(int32_t n, int32_t count) {
     assert(n < RECIPROCAL_EXACT_BELOW && n > -RECIPROCAL_EXACT_BELOW);
-    const uint64_t m = span_reciprocal.value[count];
-    const int32_t q = int32_t((uint64_t(n < 0 ? -n : n) * m) >> RECIPROCAL_SHIFT);
-    return n < 0 ? -q : q;
+    // Signed: the product rounds down for n >= 0 and, biased by 2^36 − 1,
+    // up for n < 0 (|n| · count < 2^36 keeps both exact), so no sign juggling.
+    const int64_t product = int64_t(n) * int64_t(span_reciprocal.value[count]);
+    constexpr int64_t ROUND_UP = (int64_t(1) << RECIPROCAL_SHIFT) - 1;
+    return int32_t((product + ((product >> 63) & ROUND_UP)) >> RECIPROCAL_SHIFT);
 }
 
 // double -> int32 dropping the fraction; out-of-range values saturate, NaN gives 0.
