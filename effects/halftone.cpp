@@ -35,15 +35,69 @@ constexpr int FALLOFF_ENTRIES = FALLOFF_BIAS + DOT_T_LIMIT;
 
 constexpr int ROW_BYTES = 8;  // a stencil row and one byte that always adds 0
 // Adds eight stencil bytes to eight picture bytes, each saturating at 255, in
-// one vector of the compiler's (SSE2, NEON); lanes wrap on overflow.
+// one vector of the compiler's (SSE2, NEON): d + a saturated is
+// min(d, 255 − a) + a, which no lane can carry out of (a minimum and an add).
 using bytes8 = uint8_t __attribute__((vector_size(ROW_BYTES)));
+// The picture's rows are read and written through this: any address, any type.
+using unaligned_bytes8 = uint8_t __attribute__((vector_size(ROW_BYTES), aligned(1), may_alias));
 void add_saturate_row(uint8_t* p, const uint8_t* add) {
-    bytes8 d, a;
-    std::memcpy(&d, p, ROW_BYTES);
-    std::memcpy(&a, add, ROW_BYTES);
-    const bytes8 sum = d + a;
-    const bytes8 out = sum | (bytes8)(sum < d);  // all ones in lanes that overflowed
-    std::memcpy(p, &out, ROW_BYTES);
+    const bytes8 d = *reinterpret_cast<const unaligned_bytes8*>(p);
+    const bytes8 a = *reinterpret_cast<const unaligned_bytes8*>(add);
+    const bytes8 room = ~a;  // 255 − a
+    *reinterpret_cast<unaligned_bytes8*>(p) = (d < room ? d : room) + a;
+}
+
+// Falloff by T − h: the same for every gain, so made once.
+struct falloff_lookup {
+    int32_t value[FALLOFF_ENTRIES];
+};
+constexpr falloff_lookup falloff = [] {
+    falloff_lookup table{};
+    for (int k = 0; k < FALLOFF_ENTRIES; ++k) {
+        const int d = k - FALLOFF_BIAS;
+        table.value[k] = d < 0 ? CORE_ADD : d < RING_WIDTH ? (RING_WIDTH * RING_TOP - RING_TOP * d) / RING_WIDTH : 0;
+    }
+    return table;
+}();
+
+// Each drawn dot size's stencil as seven rows of eight byte additions (the
+// eighth always 0): it depends on the size alone, so halftone_init makes them.
+uint8_t dot_rows[LEVELS][DOT_SIDE][ROW_BYTES];
+
+void build_dot_rows() {
+    for (int h = EMPTY_DOT_SIZE + 1; h < LEVELS; ++h) {
+        const int32_t* add = falloff.value + FALLOFF_BIAS - h;
+        for (int i = 0; i < DOT_SIDE; ++i) {
+            for (int j = 0; j < DOT_SIDE; ++j) {
+                const int32_t t = dot_table[DOT_SIDE * i + j];
+                // Adding 255 saturates just as adding 256 would.
+                dot_rows[h][i][j] = t == DOT_OUTSIDE ? 0 : uint8_t(std::min(add[t], WHITE));
+            }
+            dot_rows[h][i][DOT_SIDE] = 0;
+        }
+    }
+}
+
+// The size curve S(k) = min(255, k · step / 255), by whole and remainder
+// steps instead of a division per level (the remainder carries at most once).
+void build_sizes(int step, int32_t* size) {
+    if (step < 0) {
+        for (int k = 0; k < LEVELS; ++k) size[k] = int32_t(std::min<int64_t>(MAX_SIZE, int64_t(k) * step / MAX_SIZE));
+        return;
+    }
+    const int64_t whole = step / MAX_SIZE;
+    const int32_t part = step % MAX_SIZE;
+    int64_t quotient = 0;
+    int32_t remainder = 0;
+    for (int k = 0; k < LEVELS; ++k) {
+        size[k] = int32_t(std::min<int64_t>(MAX_SIZE, quotient));
+        quotient += whole;
+        remainder += part;
+        if (remainder >= MAX_SIZE) {
+            remainder -= MAX_SIZE;
+            ++quotient;
+        }
+    }
 }
 
 }  // namespace
@@ -56,22 +110,13 @@ void halftone_init(int width, int height) {
             const double d = std::sqrt(double((i - DOT_CENTRE) * (i - DOT_CENTRE) + (j - DOT_CENTRE) * (j - DOT_CENTRE)));
             dot_table[DOT_SIDE * i + j] = d <= DOT_RADIUS ? int32_t((d + 0.25) * (1.0 / 3.0) * 256.0) : DOT_OUTSIDE;
         }
+    build_dot_rows();
 }
 
 void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
     const int width = picture_width, height = picture_height;
-    // Size curve S and the falloff by T − h, rebuilt for this gain.
     int32_t size[LEVELS];
-    for (int k = 0; k < LEVELS; ++k) size[k] = int32_t(std::min<int64_t>(MAX_SIZE, int64_t(k) * step / MAX_SIZE));
-    int32_t falloff[FALLOFF_ENTRIES];
-    for (int k = 0; k < FALLOFF_ENTRIES; ++k) {
-        const int d = k - FALLOFF_BIAS;
-        falloff[k] = d < 0 ? CORE_ADD : d < RING_WIDTH ? (RING_WIDTH * RING_TOP - RING_TOP * d) / RING_WIDTH : 0;
-    }
-    // Each dot size's stencil as seven rows of eight byte additions (the
-    // eighth always 0), built the first time a size occurs in this call.
-    uint8_t dot_rows[LEVELS][DOT_SIDE][ROW_BYTES];
-    bool built[LEVELS] = {};
+    build_sizes(step, size);
 
     for (int y = 0, grid_row = 0; y < height; y += GRID_ROW_STEP, ++grid_row) {
         const int first_x = grid_row % 2 == 0 ? 0 : GRID_STAGGER;
@@ -88,18 +133,6 @@ void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
             }
             const int32_t h = size[count == 4 ? sum >> 2 : sum / count];
             if (h <= EMPTY_DOT_SIZE) continue;
-            const int32_t* add = falloff + FALLOFF_BIAS - h;
-            if (!built[h]) {
-                for (int i = 0; i < DOT_SIDE; ++i) {
-                    for (int j = 0; j < DOT_SIDE; ++j) {
-                        const int32_t t = dot_table[DOT_SIDE * i + j];
-                        // Adding 255 saturates just as adding 256 would.
-                        dot_rows[h][i][j] = t == DOT_OUTSIDE ? 0 : uint8_t(std::min(add[t], WHITE));
-                    }
-                    dot_rows[h][i][DOT_SIDE] = 0;
-                }
-                built[h] = true;
-            }
             if (rows_inside && x >= DOT_CENTRE && x + DOT_CENTRE + 1 < width) {
                 // Eight bytes per stencil row: x − 3 .. x + 4, the last unchanged.
                 uint8_t* p = dest + (y - DOT_CENTRE) * width + x - DOT_CENTRE;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -45,7 +46,7 @@ constexpr int32_t UNUSABLE_Z = 0;
 // Span limits in 16.16 screen x: just under 320 pixels, and the last column.
 constexpr int32_t SPAN_X_LIMIT = PICTURE_WIDTH * FX16_ONE - 1;     // 20971519
 constexpr int32_t SPAN_X_LAST = (PICTURE_WIDTH - 1) * FX16_ONE;    // 20905984
-// Row records start empty: left beyond any right, right before any left.
+// A row starts empty: left beyond any right, right before any left.
 constexpr int32_t ROW_EMPTY_LEFT = 100000000;
 constexpr int32_t ROW_EMPTY_RIGHT = -100000000;
 // Depth to colour: one entry per 1024 units (1/64 world unit), wrapping at 256.
@@ -62,19 +63,11 @@ struct projected_vertex {
     int32_t z;  // camera-space z (16.16), UNUSABLE_Z if the vertex cannot be drawn
 };
 
-struct row_edges {
-    int32_t left_x;  // 16.16 screen x
-    int32_t right_x;
-    int32_t left_z;
-    int32_t right_z;
-};
-
 projected_vertex projected[MESH_MAX_VERTICES];
-row_edges rows[PICTURE_HEIGHT];
 
 // A span's depth step without a division: n / count for count 1..320 is
 // (n · ⌈2^36 / count⌉) >> 36 exactly while |n| < 2^27 (n · count < 2^36).
-// Depth differences on a span stay below 10^8 < 2^27; anything larger divides.
+// Depth differences on a span stay below 10^8 < 2^27.
 constexpr int RECIPROCAL_SHIFT = 36;
 constexpr int32_t RECIPROCAL_EXACT_BELOW = 1 << 27;
 struct reciprocal_lookup {
@@ -86,12 +79,15 @@ constexpr reciprocal_lookup span_reciprocal = [] {
     return table;
 }();
 
-// n / count truncated toward zero, for count 1..320.
+// n / count truncated toward zero, for count 1..320 and |n| < 2^27: span ends
+// take their depths from the corners', all inside (FAR_Z, 0).
 int32_t span_step(int32_t n, int32_t count) {
-    if (n >= RECIPROCAL_EXACT_BELOW || n <= -RECIPROCAL_EXACT_BELOW) return n / count;
-    const uint64_t m = span_reciprocal.value[count];
-    const int32_t q = int32_t((uint64_t(n < 0 ? -n : n) * m) >> RECIPROCAL_SHIFT);
-    return n < 0 ? -q : q;
+    assert(n < RECIPROCAL_EXACT_BELOW && n > -RECIPROCAL_EXACT_BELOW);
+    // Signed: the product rounds down for n >= 0 and, biased by 2^36 − 1,
+    // up for n < 0 (|n| · count < 2^36 keeps both exact), so no sign juggling.
+    const int64_t product = int64_t(n) * int64_t(span_reciprocal.value[count]);
+    constexpr int64_t ROUND_UP = (int64_t(1) << RECIPROCAL_SHIFT) - 1;
+    return int32_t((product + ((product >> 63) & ROUND_UP)) >> RECIPROCAL_SHIFT);
 }
 
 // double -> int32 dropping the fraction; out-of-range values saturate, NaN gives 0.
@@ -132,9 +128,10 @@ bool mesh_is_valid(std::span<const int32_t> mesh) {
     const int64_t f = mesh[face_count_word];
     if (f < 0 || int64_t(mesh.size() - face_count_word - 1) / TRIANGLE_WORDS < f) return false;
     const int32_t* index = mesh.data() + face_count_word + 1;
-    for (int64_t k = 0; k < f * TRIANGLE_WORDS; ++k)
-        if (index[k] < 0 || index[k] >= n) return false;
-    return true;
+    // No early exit: the whole check is one compare per index in vector lanes.
+    uint32_t outside = 0;
+    for (int64_t k = 0; k < f * TRIANGLE_WORDS; ++k) outside |= uint32_t(index[k]) >= uint32_t(n);
+    return outside == 0;
 }
 
 void transform_and_project(const int32_t* vertex, int n) {
@@ -161,63 +158,151 @@ void transform_and_project(const int32_t* vertex, int n) {
     }
 }
 
-// Walks one edge down the screen, widening the row records it crosses.
-void walk_edge(const projected_vertex& a, const projected_vertex& b) {
-    if (a.y == b.y) return;
+// One edge down the screen in 16.16 x and in z, whole steps per row from its
+// upper corner (a horizontal edge adds nothing to any row).
+struct edge_walk {
+    int32_t top, bottom;  // rows
+    int32_t x, dx;        // x at row `top`, and per row
+    int32_t z, dz;
+};
+
+bool start_edge(edge_walk& e, const projected_vertex& a, const projected_vertex& b) {
+    if (a.y == b.y) return false;
     const projected_vertex& upper = a.y < b.y ? a : b;
     const projected_vertex& lower = a.y < b.y ? b : a;
     const int32_t dy = lower.y - upper.y;
-    int32_t x = upper.x * FX16_ONE;
-    const int32_t dx = (lower.x * FX16_ONE - upper.x * FX16_ONE) / dy;
-    int32_t z = upper.z;
-    const int32_t dz = (lower.z - upper.z) / dy;
-    int32_t y = upper.y;
-    if (y < 0) {
-        // Rows above the screen only advance x and z: skip them in one step
-        // (exact, since the steps are whole numbers; -y <= dy keeps it in range).
-        if (lower.y < 0) return;
-        x += -y * dx;
-        z += -y * dz;
-        y = 0;
+    e.top = upper.y;
+    e.bottom = lower.y;
+    e.x = upper.x * FX16_ONE;
+    e.dx = (lower.x * FX16_ONE - upper.x * FX16_ONE) / dy;
+    e.z = upper.z;
+    e.dz = (lower.z - upper.z) / dy;
+    return true;
+}
+
+// The edge's x and z at row y, as many whole steps below its top.
+struct edge_point {
+    int32_t x, z;
+};
+edge_point edge_at(const edge_walk& e, int32_t y) {
+    const int32_t rows_down = y - e.top;
+    return {e.x + rows_down * e.dx, e.z + rows_down * e.dz};
+}
+
+// Per entry of the depth colour table, how many entries from it on (wrapping
+// at 256) have its colour; EVERY_DEPTH when the whole table is one colour.
+constexpr int32_t EVERY_DEPTH = std::numeric_limits<int32_t>::max();
+int32_t same_colour_run[DEPTH_COLOUR_MASK + 1];
+
+uint8_t runs_found_for[DEPTH_COLOUR_MASK + 1];
+bool runs_found = false;
+
+void find_colour_runs(const uint8_t* table) {
+    // Scenes draw several meshes with one table: find the runs once.
+    if (runs_found && std::memcmp(runs_found_for, table, sizeof runs_found_for) == 0) return;
+    std::memcpy(runs_found_for, table, sizeof runs_found_for);
+    runs_found = true;
+    constexpr int last = DEPTH_COLOUR_MASK;
+    same_colour_run[last] = 1;
+    for (int i = last - 1; i >= 0; --i) same_colour_run[i] = table[i] == table[i + 1] ? same_colour_run[i + 1] + 1 : 1;
+    if (same_colour_run[0] > last) {
+        std::fill(same_colour_run, same_colour_run + last + 1, EVERY_DEPTH);
+        return;
     }
-    const int32_t last = std::min(lower.y, PICTURE_HEIGHT - 1);
-    for (; y <= last; ++y, x += dx, z += dz) {
-        row_edges& r = rows[y];
-        if (x < r.left_x) {
-            r.left_x = x;
-            r.left_z = z;
-        }
-        if (x > r.right_x) {
-            r.right_x = x;
-            r.right_z = z;
+    // The run reaching the table's end carries on at its start.
+    if (table[last] == table[0])
+        for (int i = last; i >= 0 && table[i] == table[last]; --i) same_colour_run[i] += same_colour_run[0];
+}
+
+// Where every pixel of a triangle has one colour the span loop stores it
+// without looking it up.
+struct span_colour {
+    const uint8_t* table;
+    uint8_t colour;
+};
+
+// One row's span between its left and right edge points; depth steps from
+// left to right and the strict test keeps the first surface drawn at a depth.
+// `row` is the row's first pixel. INSIDE: the triangle lies within the
+// picture's columns, so no span needs clipping.
+template <bool ONE_COLOUR, bool INSIDE>
+inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, span_colour colours) {
+    int32_t xl, xr;
+    if (INSIDE) {
+        xl = l.x >> FX16_SHIFT;
+        xr = r.x >> FX16_SHIFT;
+    } else {
+        if (r.x < 0 || l.x > SPAN_X_LIMIT) return;
+        // Clipping moves the ends but keeps their depths, as the edges left them.
+        xl = std::max(l.x, 0) >> FX16_SHIFT;
+        xr = (r.x > SPAN_X_LIMIT ? SPAN_X_LAST : r.x) >> FX16_SHIFT;
+        if (xr < xl) return;
+    }
+    const int32_t count = xr - xl + 1;
+    const int32_t step = span_step(r.z - l.z, count);
+    int32_t depth = l.z;
+    // Indexed from the span's end with n running up to 0: one counter for both buffers.
+    const intptr_t end = row + xr + 1;
+    int32_t* z = zbuffer + end;
+    uint8_t* pixel = dest + end;
+    for (intptr_t n = -intptr_t(count); n != 0; ++n, depth += step) {
+        if (z[n] < depth) {
+            pixel[n] = ONE_COLOUR ? colours.colour
+                                  : colours.table[((-depth) >> DEPTH_COLOUR_SHIFT) & DEPTH_COLOUR_MASK];
+            z[n] = depth;
         }
     }
 }
 
-void fill_spans(int min_y, int max_y, uint8_t* dest, const uint8_t* depth_colour_table) {
-    for (int y = min_y; y <= max_y; ++y) {
-        const row_edges& r = rows[y];
-        if (r.right_x < 0 || r.left_x > SPAN_X_LIMIT) continue;
-        // Clipping moves the ends but keeps their depths, as the edges left them.
-        const int32_t left = std::max(r.left_x, 0);
-        const int32_t right = r.right_x > SPAN_X_LIMIT ? SPAN_X_LAST : r.right_x;
-        const int32_t xl = left >> FX16_SHIFT;
-        const int32_t xr = right >> FX16_SHIFT;
-        if (xr < xl) continue;
-        const int32_t count = xr - xl + 1;
-        const int32_t step = span_step(r.right_z - r.left_z, count);
-        int32_t depth = r.left_z;
-        // Indexed from the span's end with n running up to 0: one counter for both buffers.
-        const intptr_t end = y * PICTURE_WIDTH + xr + 1;
-        int32_t* z = zbuffer + end;
-        uint8_t* pixel = dest + end;
-        for (intptr_t n = -intptr_t(count); n != 0; ++n, depth += step) {
-            // Strict: of two surfaces at equal depth the first drawn stays.
-            if (z[n] < depth) {
-                pixel[n] = depth_colour_table[((-depth) >> DEPTH_COLOUR_SHIFT) & DEPTH_COLOUR_MASK];
-                z[n] = depth;
-            }
+// Rows y0..y1 crossed by exactly two edges, `first` before `second` in the
+// triangle's edge order: the left end is the smaller x, the first edge's on a tie.
+template <bool ONE_COLOUR, bool INSIDE>
+void fill_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int32_t y1, uint8_t* dest,
+               span_colour colours) {
+    edge_point a = edge_at(first, y0), b = edge_at(second, y0);
+    const int32_t adx = first.dx, adz = first.dz, bdx = second.dx, bdz = second.dz;
+    const int32_t end_row = (y1 + 1) * PICTURE_WIDTH;
+    for (int32_t row = y0 * PICTURE_WIDTH; row != end_row; row += PICTURE_WIDTH) {
+        fill_span<ONE_COLOUR, INSIDE>(row, b.x < a.x ? b : a, b.x > a.x ? b : a, dest, colours);
+        a.x += adx;
+        a.z += adz;
+        b.x += bdx;
+        b.z += bdz;
+    }
+}
+
+template <bool ONE_COLOUR, bool INSIDE>
+void fill_triangle(const edge_walk* edges, int n, int32_t min_y, int32_t mid_y, int32_t max_y, uint8_t* dest,
+                   span_colour colours) {
+    const int32_t first_row = std::max(min_y, 0), last_row = std::min(max_y, PICTURE_HEIGHT - 1);
+    // Above and below the middle corner each row meets two edges (those
+    // covering it); the middle corner's row meets every sloping edge.
+    const auto covering = [&](int32_t y0, int32_t y1, int which[2]) {
+        int found = 0;
+        for (int k = 0; k < n; ++k)
+            if (edges[k].top <= y0 && edges[k].bottom >= y1) which[found++] = k;
+    };
+    int pair[2];
+    if (first_row < mid_y) {
+        const int32_t y1 = std::min(mid_y - 1, last_row);
+        covering(first_row, y1, pair);
+        fill_rows<ONE_COLOUR, INSIDE>(edges[pair[0]], edges[pair[1]], first_row, y1, dest, colours);
+    }
+    if (mid_y >= first_row && mid_y <= last_row) {
+        // Left is the smallest x, right the largest, the earlier edge on a tie.
+        edge_point l{ROW_EMPTY_LEFT, 0}, r{ROW_EMPTY_RIGHT, 0};
+        for (int k = 0; k < n; ++k) {
+            if (edges[k].top > mid_y || edges[k].bottom < mid_y) continue;
+            const edge_point e = edge_at(edges[k], mid_y);
+            if (e.x < l.x) l = e;
+            if (e.x > r.x) r = e;
         }
+        fill_span<ONE_COLOUR, INSIDE>(mid_y * PICTURE_WIDTH, l, r, dest, colours);
+    }
+    if (last_row > mid_y) {
+        const int32_t y0 = std::max(mid_y + 1, first_row);
+        covering(y0, last_row, pair);
+        fill_rows<ONE_COLOUR, INSIDE>(edges[pair[0]], edges[pair[1]], y0, last_row, dest, colours);
     }
 }
 
@@ -226,22 +311,40 @@ void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const
     if (p0.z == UNUSABLE_Z || p1.z == UNUSABLE_Z || p2.z == UNUSABLE_Z) return;
     // Counter-clockwise on the screen (y down) is a front face.
     if ((p1.x - p0.x) * (p0.y - p2.y) + (p1.y - p0.y) * (p2.x - p0.x) <= 0) return;
-    int min_y = std::min({p0.y, p1.y, p2.y});
-    int max_y = std::max({p0.y, p1.y, p2.y});
+    const int32_t min_y = std::min({p0.y, p1.y, p2.y});
+    const int32_t max_y = std::max({p0.y, p1.y, p2.y});
     if (min_y > PICTURE_HEIGHT - 1 || max_y < 0) return;
     // Edge positions lie between their corners: wholly left or right of the
     // picture fills no span.
     if (std::max({p0.x, p1.x, p2.x}) < 0 || std::min({p0.x, p1.x, p2.x}) > PICTURE_WIDTH - 1) return;
-    min_y = std::max(min_y, 0);
-    max_y = std::min(max_y, PICTURE_HEIGHT - 1);
-    for (int y = min_y; y <= max_y; ++y) {
-        rows[y].left_x = ROW_EMPTY_LEFT;
-        rows[y].right_x = ROW_EMPTY_RIGHT;
+    // The edges in their order; a front face is never flat, so at most one is horizontal.
+    edge_walk edges[3];
+    int n = 0;
+    n += start_edge(edges[n], p0, p1);
+    n += start_edge(edges[n], p1, p2);
+    n += start_edge(edges[n], p2, p0);
+    const int32_t mid_y = p0.y + p1.y + p2.y - min_y - max_y;
+    // Every depth drawn lies between the corners' (edge and span steps are
+    // truncated toward zero), and the colour band grows with -z.
+    const int32_t nearest_band = (-std::max({p0.z, p1.z, p2.z})) >> DEPTH_COLOUR_SHIFT;
+    const int32_t farthest_band = (-std::min({p0.z, p1.z, p2.z})) >> DEPTH_COLOUR_SHIFT;
+    const int32_t first_entry = nearest_band & DEPTH_COLOUR_MASK;
+    // Edge and span ends lie between the corners too.
+    const bool inside = std::min({p0.x, p1.x, p2.x}) >= 0 && std::max({p0.x, p1.x, p2.x}) <= PICTURE_WIDTH - 1;
+    const bool one_colour = farthest_band - nearest_band < same_colour_run[first_entry];
+    const span_colour colours = one_colour ? span_colour{nullptr, depth_colour_table[first_entry]}
+                                           : span_colour{depth_colour_table, 0};
+    if (one_colour) {
+        if (inside)
+            fill_triangle<true, true>(edges, n, min_y, mid_y, max_y, dest, colours);
+        else
+            fill_triangle<true, false>(edges, n, min_y, mid_y, max_y, dest, colours);
+    } else {
+        if (inside)
+            fill_triangle<false, true>(edges, n, min_y, mid_y, max_y, dest, colours);
+        else
+            fill_triangle<false, false>(edges, n, min_y, mid_y, max_y, dest, colours);
     }
-    walk_edge(p0, p1);
-    walk_edge(p1, p2);
-    walk_edge(p2, p0);
-    fill_spans(min_y, max_y, dest, depth_colour_table);
 }
 
 }  // namespace
@@ -285,6 +388,7 @@ void draw_mesh(std::span<const int32_t> mesh, uint8_t* dest, const uint8_t* dept
     if (!mesh_is_valid(mesh)) return;
     const int n = mesh[0];
     transform_and_project(mesh.data() + MESH_HEADER_WORDS, n);
+    find_colour_runs(depth_colour_table);
     const size_t face_count_word = MESH_HEADER_WORDS + VERTEX_WORDS * size_t(n);
     const int f = mesh[face_count_word];
     const int32_t* index = mesh.data() + face_count_word + 1;

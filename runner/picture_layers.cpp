@@ -28,6 +28,16 @@ using bytes16 = uint8_t __attribute__((vector_size(16)));
 using words16 = uint16_t __attribute__((vector_size(32)));
 
 void mask_lanes(uint8_t* out, const uint8_t* mask) {
+    // Much of the mask is wholly clear or wholly solid over sixteen pixels:
+    // those keep the picture, or blacken it, without the arithmetic.
+    uint64_t low, high;
+    std::memcpy(&low, mask, sizeof low);
+    std::memcpy(&high, mask + sizeof low, sizeof high);
+    if ((low & high) == ~uint64_t(0)) return;
+    if ((low | high) == 0) {
+        std::memset(out, 0, MASK_LANES);
+        return;
+    }
     bytes16 p, m;
     std::memcpy(&p, out, MASK_LANES);
     std::memcpy(&m, mask, MASK_LANES);

@@ -74,21 +74,50 @@ constexpr clamp_lookup clamp_table = [] {
 // so the pixel loop does a look-up instead of a multiply. A darkening layer
 // holds CLAMP_BIAS minus its contribution, so a mix is a sum of unsigned
 // look-ups that indexes clamp_table directly.
+// Whole words, so that a look-up can be added straight from memory.
 struct layer_lookup {
-    uint16_t value[256];
+    uint32_t value[256];
 };
-// Gains 0..255 keep every mix inside clamp_table.
-layer_lookup layer_table(int gain, int shift, bool darkening) {
+// Gains 0..255 keep every mix inside clamp_table. `times` scales every entry
+// (2 for the doubled mix below).
+layer_lookup layer_table(int gain, int shift, bool darkening, unsigned times = 1) {
     assert(gain >= 0 && gain <= BYTE_MAX);
     layer_lookup table;
     for (unsigned x = 0; x < 256; ++x) {
         const unsigned contribution = (unsigned(gain) * x) >> shift;
-        table.value[x] = uint16_t(darkening ? CLAMP_BIAS - contribution : contribution);
+        table.value[x] = times * (darkening ? CLAMP_BIAS - contribution : contribution);
     }
     return table;
 }
 layer_lookup brightening(int gain, int shift) { return layer_table(gain, shift, false); }
 layer_lookup darkening(int gain, int shift) { return layer_table(gain, shift, true); }
+
+// A mix doubled, s + 2 · (layers), saturates by this table to the same byte as
+// s / 2 + layers by clamp_table: the halving of s folds into the look-up.
+struct doubled_clamp_lookup {
+    uint8_t value[2 * CLAMP_SPAN];
+};
+constexpr doubled_clamp_lookup doubled_clamp_table = [] {
+    doubled_clamp_lookup table{};
+    for (int i = 0; i < 2 * CLAMP_SPAN; ++i) table.value[i] = clamp_table.value[i / 2];
+    return table;
+}();
+
+// The ornament texture twice over, forwards and backwards, made at start-up:
+// a layer's wrapped texel index is then a plain offset from a start inside
+// the first copy (object texel indices stay below 65535).
+constexpr size_t TEXELS = TEXTURE_BYTES;
+uint8_t ornament_twice[2 * TEXELS];
+uint8_t ornament_reversed_twice[2 * TEXELS];
+bool ornament_copies_made = false;
+
+void make_ornament_copies() {
+    for (size_t j = 0; j < 2 * TEXELS; ++j) {
+        ornament_twice[j] = asset_ornament_texture[j % TEXELS];
+        ornament_reversed_twice[j] = asset_ornament_texture[TEXEL_INDEX_MASK - j % TEXELS];
+    }
+    ornament_copies_made = true;
+}
 
 // Every pixel of dest: 0 on background, otherwise mix(o, s) for its texel
 // index o and shade s.
@@ -165,6 +194,7 @@ void find_object_runs(const uint8_t* coords, object_runs& runs) {
 void prepare_texture_maps() {
     for (int which = 0; which < BUILTIN_MAPS; ++which) find_object_runs(builtin_coords[which], builtin_runs[which]);
     builtin_runs_found = true;
+    make_ornament_copies();
 }
 
 texture_map skull_map_at(int position) {
@@ -211,6 +241,16 @@ void render_skull(uint8_t* dest, texture_map map, const uint8_t* texture, int sc
 void render_two_layers(uint8_t* dest, texture_map map, const uint8_t* texture, int off1, int off2, int g1, int g2) {
     // Offsets may be negative; the unsigned sums wrap to the same index mod 65536.
     // The second layer reads 65535 − ((o + off2) mod 65536) = (65535 − off2 − o) mod 65536.
+    if (texture == asset_ornament_texture && ornament_copies_made) {
+        // 65535 − ((o + off2) mod 65536) is the reversed texture's (o + off2) mod 65536.
+        const uint8_t* first = ornament_twice + (uint32_t(off1) & TEXEL_INDEX_MASK);
+        const uint8_t* second = ornament_reversed_twice + (uint32_t(off2) & TEXEL_INDEX_MASK);
+        const layer_lookup first_layer = layer_table(g1, 8, true, 2), second_layer = layer_table(g2, 8, false, 2);
+        map_pixels(dest, map, [&](unsigned o, unsigned s) {
+            return doubled_clamp_table.value[s + first_layer.value[first[o]] + second_layer.value[second[o]]];
+        });
+        return;
+    }
     const uint32_t first = uint32_t(off1), mirrored = TEXEL_INDEX_MASK - uint32_t(off2);
     const layer_lookup first_layer = darkening(g1, 8), second_layer = brightening(g2, 8);
     map_pixels(dest, map, [&](unsigned o, unsigned s) {

@@ -109,7 +109,7 @@ TEST_F(Halftone, OverlappingRingsSaturate) {
 namespace {
 
 // The dot screen against its earlier form, over pictures with every level and
-// hard edges, at the gains the letter scene passes through and beyond.
+// hard edges, at the gains the letter scene passes through, beyond, and below zero.
 TEST(HalftoneEqual, DotsAddAsBeforeAtEveryGain) {
     constexpr int width = 320, height = 200;
     halftone_init(width, height);
@@ -121,7 +121,7 @@ TEST(HalftoneEqual, DotsAddAsBeforeAtEveryGain) {
         const int x = int(i % width), y = int(i / width);
         src[i] = uint8_t(y < 70 ? (x + y) & 255 : y < 140 ? (seed >> 24) : ((x / 9 + y / 7) % 2) * 255);
     }
-    for (const int step : {0, 1, 4, 80, 254, 255, 256, 400, 1000, 100000}) {
+    for (const int step : {-300, 0, 1, 4, 80, 254, 255, 256, 400, 509, 510, 1000, 100000}) {
         // Light destinations saturate where dots add; dark ones do not.
         for (const uint8_t base : {uint8_t(0), uint8_t(130), uint8_t(250)}) {
             std::vector<uint8_t> got(src.size(), base), want(src.size(), base);

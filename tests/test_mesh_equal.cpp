@@ -16,39 +16,46 @@ namespace {
 
 constexpr int32_t UNIT = 65536;
 
-std::vector<uint8_t> depth_table() {
-    std::vector<uint8_t> t(256);
-    for (int i = 0; i < 256; ++i) t[size_t(i)] = uint8_t(i * 7 + 3);
-    return t;
+// Depth colour tables: every entry its own colour, one colour throughout, and
+// narrow bands, one of them running over the table's end into its start.
+std::vector<std::vector<uint8_t>> depth_tables() {
+    std::vector<uint8_t> distinct(256), one(256, 9), bands(256);
+    for (int i = 0; i < 256; ++i) {
+        distinct[size_t(i)] = uint8_t(i * 7 + 3);
+        bands[size_t(i)] = (i + 2) % 64 < 5 ? 255 : 0;
+    }
+    return {distinct, one, bands};
 }
 
 // Draws `mesh` with both renderers from the same depth buffer, over a picture
-// already holding other meshes' pixels, and compares pixels and depths.
-// Returns the pixels the mesh changed.
+// already holding other meshes' pixels, and compares pixels and depths, with
+// each depth colour table. Returns the pixels the mesh changed.
 int expect_same_drawing(const std::vector<int32_t>& mesh, const char* what) {
-    const std::vector<uint8_t> table = depth_table();
-    std::vector<uint8_t> got(PICTURE_BYTES, 5), want(PICTURE_BYTES, 5);
-    clear_zbuffer();
-    // A far wall first, so that depth tests both pass and fail.
-    const std::vector<int32_t> wall = {4, -40 * UNIT, -30 * UNIT, -30 * UNIT, 40 * UNIT, -30 * UNIT, -30 * UNIT,
-                                       40 * UNIT,  30 * UNIT,  -10 * UNIT, -40 * UNIT, 30 * UNIT,  -10 * UNIT,
-                                       2, 0, 1, 2, 0, 2, 3};
-    const std::vector<int32_t> saved(current_matrix, current_matrix + MATRIX_WORDS);
-    matrix_identity();
-    draw_mesh(wall, got.data(), table.data());
-    std::copy(saved.begin(), saved.end(), current_matrix);
-    const std::vector<int32_t> zbuffer_start(zbuffer, zbuffer + PICTURE_BYTES);
-    want = got;
-
-    draw_mesh(mesh, got.data(), table.data());
-    const std::vector<int32_t> got_depth(zbuffer, zbuffer + PICTURE_BYTES);
-    std::copy(zbuffer_start.begin(), zbuffer_start.end(), zbuffer);
-    reference_draw_mesh(mesh, want.data(), table.data());
-    const std::vector<int32_t> want_depth(zbuffer, zbuffer + PICTURE_BYTES);
-    EXPECT_EQ(got, want) << what;
-    EXPECT_EQ(got_depth, want_depth) << what;
     int changed = 0;
-    for (size_t i = 0; i < got_depth.size(); ++i) changed += got_depth[i] != zbuffer_start[i];
+    for (const std::vector<uint8_t>& table : depth_tables()) {
+        std::vector<uint8_t> got(PICTURE_BYTES, 5), want(PICTURE_BYTES, 5);
+        clear_zbuffer();
+        // A far wall first, so that depth tests both pass and fail.
+        const std::vector<int32_t> wall = {4, -40 * UNIT, -30 * UNIT, -30 * UNIT, 40 * UNIT, -30 * UNIT, -30 * UNIT,
+                                           40 * UNIT,  30 * UNIT,  -10 * UNIT, -40 * UNIT, 30 * UNIT,  -10 * UNIT,
+                                           2, 0, 1, 2, 0, 2, 3};
+        const std::vector<int32_t> saved(current_matrix, current_matrix + MATRIX_WORDS);
+        matrix_identity();
+        draw_mesh(wall, got.data(), table.data());
+        std::copy(saved.begin(), saved.end(), current_matrix);
+        const std::vector<int32_t> zbuffer_start(zbuffer, zbuffer + PICTURE_BYTES);
+        want = got;
+
+        draw_mesh(mesh, got.data(), table.data());
+        const std::vector<int32_t> got_depth(zbuffer, zbuffer + PICTURE_BYTES);
+        std::copy(zbuffer_start.begin(), zbuffer_start.end(), zbuffer);
+        reference_draw_mesh(mesh, want.data(), table.data());
+        const std::vector<int32_t> want_depth(zbuffer, zbuffer + PICTURE_BYTES);
+        EXPECT_EQ(got, want) << what << ", table " << int(table[1]);
+        EXPECT_EQ(got_depth, want_depth) << what << ", table " << int(table[1]);
+        changed = 0;
+        for (size_t i = 0; i < got_depth.size(); ++i) changed += got_depth[i] != zbuffer_start[i];
+    }
     return changed;
 }
 
@@ -80,6 +87,10 @@ TEST(MeshEqual, AwkwardMeshesDrawAsBefore) {
         {"above and below", {-U, -9 * U, -5 * U, U, -9 * U, -5 * U, 0, 9 * U, -5 * U}, true},
         {"wider than the picture, steep in depth",
          {-50 * U, -U, -40 * U, 50 * U, -U, -12 * U, 0, 2 * U, -3 * U}, true},
+        {"far past the right edge", {-U, -U, -5 * U, 30 * U, -U, -5 * U, 0, U, -5 * U}, true},
+        {"far past the left edge", {-30 * U, -U, -5 * U, U, -U, -5 * U, 0, U, -5 * U}, true},
+        {"middle corner above the picture", {-U, 9 * U, -5 * U, 0, -9 * U, -5 * U, U, 6 * U, -5 * U}, true},
+        {"middle corner below the picture", {-U, -9 * U, -5 * U, U, -6 * U, -5 * U, 0, 9 * U, -5 * U}, true},
         {"one pixel", {0, 0, -5 * U, U / 100, 0, -5 * U, 0, U / 100, -5 * U}, true},
         {"level", {-U, 0, -5 * U, U, 0, -5 * U, 0, 0, -6 * U}, false},
     };

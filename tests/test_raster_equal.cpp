@@ -3,10 +3,13 @@
 // random ones around the picture's edges, and for the crawler's shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "assets/catalogue.h"
 #include "tests/reference/raster_reference.h"
+#include "vector/crawler.h"
 #include "vector/raster.h"
 #include "vector/vector_object.h"
 
@@ -104,6 +107,38 @@ TEST(RasterEqual, ObjectsWithCornerTablesDrawAsTriangleByTriangle) {
             EXPECT_EQ(got, want) << "scale " << p.scale << " at " << p.tx << "," << p.ty;
             EXPECT_EQ(general, want) << "scale " << p.scale << " at " << p.tx << "," << p.ty;
         }
+}
+
+TEST(RasterEqual, WormDiscsDrawAsTheirTriangles) {
+    // Every scale the worms use and two beyond, every quarter-pixel phase,
+    // offsets negative and positive, across each edge of the picture, wholly
+    // outside it, and near the filler's coordinate limit.
+    crawler_init();
+    const vector_object* disc = vobj_from_memory(asset_disc_shape);
+    const auto with_phases = [](std::initializer_list<int32_t> bases) {
+        std::vector<int32_t> offsets;
+        for (int32_t base : bases)
+            for (int32_t phase = 0; phase < 4; ++phase) offsets.push_back(base + phase);
+        return offsets;
+    };
+    const std::vector<int32_t> across = with_phases({-660, -640, -9, 0, 636, 644, 61436, -65535});
+    const std::vector<int32_t> down = with_phases({-404, -396, 0, 396, 404, -61440, 61436, 65532});
+    const xform_parameters untouched = {99, 99, 99, 99, 99, 99, 99};
+    buffer got(64000 + 2 * GUARD), want(64000 + 2 * GUARD);
+    for (int32_t scale = 3; scale <= 8; ++scale)
+        for (int32_t tx : across)
+            for (int32_t ty : down) {
+                std::fill(got.begin(), got.end(), 7);
+                std::fill(want.begin(), want.end(), 7);
+                xform_params = untouched;
+                crawler_draw_disc(got.data() + GUARD, tx, ty, scale);
+                const xform_parameters left = xform_params;
+                xform_params = {scale, tx, ty, 4096, 0, 0, 4096};
+                vobj_draw(disc, want.data() + GUARD, xform_point);
+                ASSERT_EQ(got, want) << "scale " << scale << " at " << tx << "," << ty;
+                ASSERT_EQ(std::vector<int32_t>({left.scale, left.tx, left.ty, left.xx, left.xy, left.yx, left.yy}),
+                          std::vector<int32_t>({scale, tx, ty, 4096, 0, 0, 4096}));
+            }
 }
 
 }  // namespace

@@ -79,6 +79,32 @@ TEST(PictureLayers, TreeMaskKeepsClearsOrScalesDown) {
     EXPECT_EQ(std::count(lit.begin(), lit.end(), 0), 1);
 }
 
+TEST(PictureLayers, TreeMaskBlocksOfKeepBlackAndBlendAsEachPixel) {
+    // Runs of keep, of black and of in-between values, longer and shorter
+    // than the sixteen pixels the mask is applied by, at several offsets.
+    std::vector<uint8_t> mask(800 * 200);
+    uint32_t seed = 5;
+    for (size_t i = 0; i < mask.size();) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t length = 1 + (seed >> 8) % 48, kind = (seed >> 20) % 3;
+        for (uint32_t k = 0; k < length && i < mask.size(); ++k, ++i)
+            mask[i] = kind == 0 ? 255 : kind == 1 ? 0 : uint8_t(i * 37);
+    }
+    std::vector<uint8_t> picture(64000);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint8_t(i * 13 + 5);
+    for (const int offset : {0, 1, 8, 15, 333, 799}) {
+        std::vector<uint8_t> dest = picture;
+        apply_tree_mask(dest.data(), mask.data(), offset);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                // Row 199 is never masked (nor read: at offset 799 it would run past the mask).
+                const int p = picture[size_t(y) * 320 + x], m = y == 199 ? 255 : mask[size_t(y) * 800 + offset + x];
+                const int want = m == 255 ? p : p * m / 256;
+                ASSERT_EQ(dest[size_t(y) * 320 + x], want) << "offset " << offset << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(PictureLayers, FrameKeepsWhatIsBelowWhereSeeThrough) {
     std::vector<uint8_t> frame(64000, 255), dest(64000, 40);
     frame[0] = 0;

@@ -89,6 +89,27 @@ TEST(TextureScenes, TwoLayersWrapAndMirrorTheSecondLayer) {
     }
 }
 
+TEST(TextureScenes, TwoLayersOverTheOrnamentDrawAsOverAnyCopyOfIt) {
+    // The ornament itself goes through start-up copies of it; a copy of it
+    // elsewhere goes the general way. Offsets negative, past 65536 and at the
+    // wrap, gains 0 and 255, over both gargoyle maps and a random one.
+    prepare_texture_maps();
+    const std::vector<uint8_t> copy(asset_ornament_texture, asset_ornament_texture + TEXTURE_BYTES);
+    map_fixture random_map(12);
+    random_map.set(1, 0xFFFE, 255);
+    const texture_map maps[] = {gargoyle_map_at(1300), gargoyle_map_at(1500), random_map.map()};
+    struct layers { int off1, off2, g1, g2; };
+    const layers cases[] = {{0, 0, 120, 120}, {-20, 70005, 36, 204}, {65535, -65535, 255, 0},
+                            {-1, 1, 0, 255}, {123456, -98765, 255, 255}};
+    std::vector<uint8_t> fast(64000, 1), general(64000, 2);
+    for (const texture_map& map : maps)
+        for (const layers& c : cases) {
+            render_two_layers(fast.data(), map, asset_ornament_texture, c.off1, c.off2, c.g1, c.g2);
+            render_two_layers(general.data(), map, copy.data(), c.off1, c.off2, c.g1, c.g2);
+            ASSERT_EQ(fast, general) << c.off1 << " " << c.off2 << " " << c.g1 << " " << c.g2;
+        }
+}
+
 TEST(TextureScenes, FilmAndLetteringMixTheirLayersWithTheShade) {
     map_fixture fixture(5);
     const auto frame = random_bytes(65536, 6);

@@ -8,6 +8,7 @@
 #include "assets/catalogue.h"
 #include "core/fixed.h"
 #include "core/portable_math.h"
+#include "core/screen.h"
 #include "core/shared_rand.h"
 #include "vector/raster.h"
 
@@ -93,13 +94,118 @@ void build_origins() {
     }
 }
 
+// Worm discs as stamps. The filler's pixels move with a corner offset of
+// four quarter pixels by exactly one pixel (rows and columns are the corners'
+// quarter pixels rounded, spans step from them), so a disc's pixels depend
+// only on its scale and the offset's remainder mod 4: each such disc is drawn
+// once at start-up and kept as one span per row. Its triangles share one
+// colour, so their union is all that matters.
+constexpr int STAMP_FIRST_SCALE = 4, STAMP_SCALES = 4;  // worm_disc_scale's 4..7
+constexpr int STAMP_PHASES = 4;                         // offsets mod 4 quarter pixels
+constexpr int STAMP_MAX_ROWS = 16;
+// Offsets inside this keep every corner inside the filler's coordinate range,
+// where it does no clamping.
+constexpr int32_t STAMP_OFFSET_LIMIT = RASTER_COORD_LIMIT - 4096;
+// Where the stamps are drawn: the picture's centre, clear of every border.
+constexpr int STAMP_CANVAS_TOP = 100 - 2 * STAMP_MAX_ROWS;
+constexpr int STAMP_CANVAS_END = 100 + 2 * STAMP_MAX_ROWS;
+
+struct disc_stamp {
+    int32_t top;    // first row, for offset (phase, phase)
+    int32_t rows;   // 0: no stamp, draw the disc's triangles
+    int32_t left[STAMP_MAX_ROWS], right[STAMP_MAX_ROWS];
+};
+disc_stamp disc_stamps[STAMP_SCALES][STAMP_PHASES][STAMP_PHASES];
+uint8_t disc_colour = 0;
+
+void set_disc_transform(int32_t tx, int32_t ty, int32_t scale) {
+    xform_params.xx = xform_params.yy = FX12_ONE;
+    xform_params.xy = xform_params.yx = 0;
+    xform_params.tx = tx;
+    xform_params.ty = ty;
+    xform_params.scale = scale;
+}
+
+// One colour, filled triangles only: else no stamps.
+bool disc_stampable() {
+    const vector_prim* first = disc_shape->prims;
+    if (first == nullptr) return false;
+    for (const vector_prim* prim = first; prim; prim = prim->next)
+        if (prim->flags != PRIM_FILLED || prim->fill_colour != first->fill_colour) return false;
+    disc_colour = uint8_t(first->fill_colour & 0xFF);
+    return true;
+}
+
+void build_disc_stamps() {
+    static uint8_t canvas[PICTURE_BYTES];
+    const xform_parameters saved = xform_params;
+    const bool stampable = disc_stampable() && disc_colour != 0;
+    const auto ink = [](uint8_t v) { return v != 0; };
+    for (int k = 0; k < STAMP_SCALES; ++k)
+        for (int py = 0; py < STAMP_PHASES; ++py)
+            for (int px = 0; px < STAMP_PHASES; ++px) {
+                disc_stamp& stamp = disc_stamps[k][py][px];
+                stamp.rows = 0;
+                if (!stampable) continue;
+                set_disc_transform(px, py, STAMP_FIRST_SCALE + k);
+                vobj_draw(disc_shape, canvas, xform_point);
+                // One span per row, rows in one run: anything else stays unstamped.
+                bool usable = true;
+                int32_t last_row = -1;
+                for (int y = 0; y < PICTURE_HEIGHT; ++y) {
+                    uint8_t* const row = canvas + y * PICTURE_WIDTH;
+                    const uint8_t* const row_end = row + PICTURE_WIDTH;
+                    const uint8_t* first = std::find_if(static_cast<const uint8_t*>(row), row_end, ink);
+                    if (first == row_end) continue;
+                    const uint8_t* end = std::find(first, row_end, uint8_t(0));
+                    if (std::find_if(end, row_end, ink) != row_end || y < STAMP_CANVAS_TOP ||
+                        y >= STAMP_CANVAS_END || first == row || end == row_end ||
+                        (stamp.rows > 0 && y != last_row + 1) || stamp.rows == STAMP_MAX_ROWS)
+                        usable = false;
+                    if (usable) {
+                        if (stamp.rows == 0) stamp.top = y;
+                        stamp.left[stamp.rows] = int32_t(first - row);
+                        stamp.right[stamp.rows] = int32_t(end - row) - 1;
+                        ++stamp.rows;
+                    }
+                    last_row = y;
+                    std::fill(row, row + PICTURE_WIDTH, 0);
+                }
+                if (!usable) stamp.rows = 0;
+            }
+    xform_params = saved;
+}
+
 }  // namespace
+
+void crawler_draw_disc(uint8_t* buffer, int32_t tx, int32_t ty, int32_t scale) {
+    set_disc_transform(tx, ty, scale);
+    const int k = scale - STAMP_FIRST_SCALE;
+    const bool near = tx > -STAMP_OFFSET_LIMIT && tx < STAMP_OFFSET_LIMIT && ty > -STAMP_OFFSET_LIMIT &&
+                      ty < STAMP_OFFSET_LIMIT;
+    const disc_stamp* stamp = near && k >= 0 && k < STAMP_SCALES ? &disc_stamps[k][ty & 3][tx & 3] : nullptr;
+    if (stamp == nullptr || stamp->rows == 0) {
+        vobj_draw(disc_shape, buffer, xform_point);
+        return;
+    }
+    // Whole pixels moved: the offset's quarter pixels beyond the phase, over 4.
+    const int32_t dx = tx >> 2, dy = ty >> 2;
+    const int32_t first = std::max(0, -(stamp->top + dy));
+    const int32_t end = std::min(stamp->rows, PICTURE_HEIGHT - (stamp->top + dy));
+    for (int32_t i = first; i < end; ++i) {
+        const int32_t left = std::max(stamp->left[i] + dx, 0);
+        const int32_t right = std::min(stamp->right[i] + dx, PICTURE_WIDTH - 1);
+        uint8_t* row = buffer + (stamp->top + dy + i) * PICTURE_WIDTH;
+        for (int32_t x = left; x <= right; ++x) row[x] = disc_colour;
+    }
+}
 
 void crawler_init() {
     // The shapes are built once per process (objects are never freed); the
     // origins are drawn again on every call, from wherever the stream stands.
     if (!disc_shape) disc_shape = vobj_from_memory(asset_disc_shape);
     if (!legged_shape) legged_shape = vobj_from_memory(asset_legged_shape);
+    build_disc_stamps();
     build_arc_steps();
     build_path();
     build_origins();
@@ -109,14 +215,10 @@ void crawler_draw_worms(uint8_t* buffer, int t, int count) {
     count = std::clamp(count, 0, CRAWLER_MAX_CREATURES);
     for (int i = 0; i < count; ++i) {
         int p = creature_point(i, t);
-        xform_params.xx = xform_params.yy = FX12_ONE;
-        xform_params.xy = xform_params.yx = 0;
         for (int j = 0; j < CRAWLER_SEGMENTS; ++j) {
             p = path_index(p + WORM_SEGMENT_GAP);
-            xform_params.tx = crawler_offset_x[i] + crawler_path[p].x;
-            xform_params.ty = crawler_offset_y[i] + crawler_path[p].y;
-            xform_params.scale = worm_disc_scale(j);
-            vobj_draw(disc_shape, buffer, xform_point);
+            crawler_draw_disc(buffer, crawler_offset_x[i] + crawler_path[p].x, crawler_offset_y[i] + crawler_path[p].y,
+                      worm_disc_scale(j));
         }
     }
 }

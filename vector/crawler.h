@@ -24,3 +24,7 @@ void crawler_init();
 // Draw `count` creatures (clamped to 0..16) at elapsed time t ms; they only add pixels.
 void crawler_draw_worms(uint8_t* buffer, int t, int count);
 void crawler_draw_centipedes(uint8_t* buffer, int t, int count);
+// One worm disc at offset (tx, ty) quarter pixels and `scale`, exactly as its
+// triangles draw through xform_point (and leaving that transform in
+// xform_params), from pixels kept since crawler_init where it can.
+void crawler_draw_disc(uint8_t* buffer, int32_t tx, int32_t ty, int32_t scale);
