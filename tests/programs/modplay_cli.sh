@@ -148,8 +148,17 @@ unset SDL_AUDIODRIVER
 if SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$T/disk.raw" "$TOOL" --seconds 0.5 "$T/pan.mod" 2>"$T/err" &&
     [ -s "$T/disk.raw" ]; then
     "$TOOL" --wav "$T/live.wav" --seconds 0.5 "$T/pan.mod" 2>"$T/err"
-    cmp -s -i 44:0 -n $((4 * 22050)) "$T/live.wav" "$T/disk.raw"
-    check "live playback sends the render's samples to the device" $?
+    # SDL writes silence while the device is still paused, and a loaded
+    # machine can start the music a few buffers late: compare from the first
+    # stereo frame that sounds.
+    first_sound() {  # FILE HEADER-BYTES: byte offset of the first non-zero frame
+        od -An -v -tu4 -w4 -j "$2" "$1" | awk -v h="$2" '$1 != 0 { print h + (NR - 1) * 4; found = 1; exit }
+            END { if (!found) print -1 }'
+    }
+    live_at=$(first_sound "$T/live.wav" 44) disk_at=$(first_sound "$T/disk.raw" 0)
+    [ "$live_at" -ge 0 ] && [ "$disk_at" -ge 0 ] &&
+        cmp -s -i "$live_at:$disk_at" -n $((4 * 11025)) "$T/live.wav" "$T/disk.raw"
+    check "live playback sends the render's samples to the device (from bytes $live_at and $disk_at)" $?
 fi
 "$TOOL" --wav "$T/d.wav" --builtin --seconds 1 2>"$T/err"
 [ "$(stat -c %s "$T/d.wav")" -eq $((44 + 2 * 44100)) ]; check "--builtin renders mono" $?
