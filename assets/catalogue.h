@@ -84,8 +84,8 @@ extern const uint8_t asset_ornament_texture[], asset_ornament_texture_end[];  //
 extern const uint8_t asset_film_clip[], asset_film_clip_end[];                // 29 × 256×256
 extern const uint8_t asset_lettering_strip[], asset_lettering_strip_end[];    // 256×1256
 
-// Meshes. The spiked ball is stored big-endian and swapped in place once at
-// start-up, so it is writable; the letters are in native order.
+// Meshes. The spiked ball is stored big-endian and turned to native order in place once at
+// start-up, so it is writable; the letters are little-endian.
 extern uint8_t asset_spiked_ball[], asset_spiked_ball_end[];
 extern const uint8_t asset_letter_1[], asset_letter_1_end[];
 extern const uint8_t asset_letter_2[], asset_letter_2_end[];
@@ -117,7 +117,7 @@ extern uint8_t asset_module[], asset_module_end[];
 enum class asset_kind {
     grey_image,      // one byte per pixel, rows of `width` bytes (extra trailing bytes follow some)
     coordinate_map,  // uint16 LE per pixel, `width` × `height`
-    mesh,            // 32-bit words, native order
+    mesh,            // 32-bit words, little-endian
     mesh_big_endian, // 32-bit words, big-endian until start-up swaps them
     palette,         // 256 × r, g, b
     vector_shape,    // the crawler's packed objects
