@@ -69,7 +69,7 @@ projected_vertex projected[MESH_MAX_VERTICES];
 // (n · ⌈2^36 / count⌉) >> 36 exactly while |n| < 2^27 (n · count < 2^36).
 // Depth differences on a span stay below 10^8 < 2^27.
 constexpr int RECIPROCAL_SHIFT = 36;
-constexpr int32_t RECIPROCAL_EXACT_BELOW = 1 << 27;
+[[maybe_unused]] constexpr int32_t RECIPROCAL_EXACT_BELOW = 1 << 27;
 struct reciprocal_lookup {
     uint64_t value[PICTURE_WIDTH + 1];
 };
