@@ -241,16 +241,33 @@ inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, sp
     const int32_t count = xr - xl + 1;
     const int32_t step = span_step(r.z - l.z, count);
     int32_t depth = l.z;
-    // Indexed from the span's end with n running up to 0: one counter for both buffers.
+    // Indexed from the span's end with n running up to 0: one counter for both
+    // buffers. A span has at least one pixel.
     const intptr_t end = row + xr + 1;
     int32_t* z = zbuffer + end;
     uint8_t* pixel = dest + end;
-    for (intptr_t n = -intptr_t(count); n != 0; ++n, depth += step) {
+    intptr_t n = -intptr_t(count);
+    do {
         if (z[n] < depth) {
             pixel[n] = ONE_COLOUR ? colours.colour
                                   : colours.table[((-depth) >> DEPTH_COLOUR_SHIFT) & DEPTH_COLOUR_MASK];
             z[n] = depth;
         }
+        depth += step;
+    } while (++n != 0);
+}
+
+// Rows y0..y1 of a span from `l` to `r`, whose x is the larger on every one.
+template <bool ONE_COLOUR, bool INSIDE>
+void fill_ordered_rows(edge_point l, int32_t ldx, int32_t ldz, edge_point r, int32_t rdx, int32_t rdz, int32_t y0,
+                       int32_t y1, uint8_t* dest, span_colour colours) {
+    const int32_t end_row = (y1 + 1) * PICTURE_WIDTH;
+    for (int32_t row = y0 * PICTURE_WIDTH; row != end_row; row += PICTURE_WIDTH) {
+        fill_span<ONE_COLOUR, INSIDE>(row, l, r, dest, colours);
+        l.x += ldx;
+        l.z += ldz;
+        r.x += rdx;
+        r.z += rdz;
     }
 }
 
@@ -259,16 +276,36 @@ inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, sp
 template <bool ONE_COLOUR, bool INSIDE>
 void fill_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int32_t y1, uint8_t* dest,
                span_colour colours) {
-    edge_point a = edge_at(first, y0), b = edge_at(second, y0);
-    const int32_t adx = first.dx, adz = first.dz, bdx = second.dx, bdz = second.dz;
-    const int32_t end_row = (y1 + 1) * PICTURE_WIDTH;
-    for (int32_t row = y0 * PICTURE_WIDTH; row != end_row; row += PICTURE_WIDTH) {
-        fill_span<ONE_COLOUR, INSIDE>(row, b.x < a.x ? b : a, b.x > a.x ? b : a, dest, colours);
-        a.x += adx;
-        a.z += adz;
-        b.x += bdx;
-        b.z += bdz;
+    const auto row_span = [&](int32_t y) {
+        const edge_point a = edge_at(first, y), b = edge_at(second, y);
+        fill_span<ONE_COLOUR, INSIDE>(y * PICTURE_WIDTH, b.x < a.x ? b : a, b.x > a.x ? b : a, dest, colours);
+    };
+    // How far the second edge lies right of the first: a straight line over
+    // the rows, so where it has one sign at both ends of a run of rows the
+    // edges keep their order on all of them and no row needs to compare.
+    // Edges usually meet at the first or last row: those go on their own.
+    const auto gap = [&](int32_t y) { return int64_t(edge_at(second, y).x) - edge_at(first, y).x; };
+    if (gap(y0) == 0) {
+        row_span(y0);
+        if (++y0 > y1) return;
     }
+    const int64_t gap_top = gap(y0);
+    const bool last_apart = (gap(y1) > 0) == (gap_top > 0) && gap(y1) != 0;
+    const int32_t y_end = last_apart ? y1 : y1 - 1;
+    if (y0 <= y_end) {
+        if ((gap(y_end) > 0) != (gap_top > 0) || gap(y_end) == 0) {
+            for (int32_t y = y0; y <= y_end; ++y) row_span(y);
+        } else {
+            const edge_point a = edge_at(first, y0), b = edge_at(second, y0);
+            if (gap_top > 0)
+                fill_ordered_rows<ONE_COLOUR, INSIDE>(a, first.dx, first.dz, b, second.dx, second.dz, y0, y_end, dest,
+                                                      colours);
+            else
+                fill_ordered_rows<ONE_COLOUR, INSIDE>(b, second.dx, second.dz, a, first.dx, first.dz, y0, y_end, dest,
+                                                      colours);
+        }
+    }
+    if (!last_apart) row_span(y1);
 }
 
 template <bool ONE_COLOUR, bool INSIDE>
