@@ -197,11 +197,18 @@ int32_t same_colour_run[DEPTH_COLOUR_MASK + 1];
 uint8_t runs_found_for[DEPTH_COLOUR_MASK + 1];
 bool runs_found = false;
 
+// The table back to front, looked up with depth − 1 in place of −depth:
+// −d = ~(d − 1), and an arithmetic shift keeps the complement, so
+// ((−d) >> s) & 255 = 255 − (((d − 1) >> s) & 255). The span loop then needs
+// no negated depth of its own.
+uint8_t colour_by_depth_less_one[DEPTH_COLOUR_MASK + 1];
+
 void find_colour_runs(const uint8_t* table) {
     // Scenes draw several meshes with one table: find the runs once.
     if (runs_found && std::memcmp(runs_found_for, table, sizeof runs_found_for) == 0) return;
     std::memcpy(runs_found_for, table, sizeof runs_found_for);
     runs_found = true;
+    for (int i = 0; i <= DEPTH_COLOUR_MASK; ++i) colour_by_depth_less_one[i] = table[DEPTH_COLOUR_MASK - i];
     constexpr int last = DEPTH_COLOUR_MASK;
     same_colour_run[last] = 1;
     for (int i = last - 1; i >= 0; --i) same_colour_run[i] = table[i] == table[i + 1] ? same_colour_run[i + 1] + 1 : 1;
@@ -217,7 +224,7 @@ void find_colour_runs(const uint8_t* table) {
 // Where every pixel of a triangle has one colour the span loop stores it
 // without looking it up.
 struct span_colour {
-    const uint8_t* table;
+    const uint8_t* table;  // colour_by_depth_less_one
     uint8_t colour;
 };
 
@@ -250,7 +257,7 @@ inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, sp
     do {
         if (z[n] < depth) {
             pixel[n] = ONE_COLOUR ? colours.colour
-                                  : colours.table[((-depth) >> DEPTH_COLOUR_SHIFT) & DEPTH_COLOUR_MASK];
+                                  : colours.table[((depth - 1) >> DEPTH_COLOUR_SHIFT) & DEPTH_COLOUR_MASK];
             z[n] = depth;
         }
         depth += step;
@@ -370,7 +377,7 @@ void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const
     const bool inside = std::min({p0.x, p1.x, p2.x}) >= 0 && std::max({p0.x, p1.x, p2.x}) <= PICTURE_WIDTH - 1;
     const bool one_colour = farthest_band - nearest_band < same_colour_run[first_entry];
     const span_colour colours = one_colour ? span_colour{nullptr, depth_colour_table[first_entry]}
-                                           : span_colour{depth_colour_table, 0};
+                                           : span_colour{colour_by_depth_less_one, 0};
     if (one_colour) {
         if (inside)
             fill_triangle<true, true>(edges, n, min_y, mid_y, max_y, dest, colours);
