@@ -290,8 +290,24 @@ void fill_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int3
     // How far the second edge lies right of the first: a straight line over
     // the rows, so where it has one sign at both ends of a run of rows the
     // edges keep their order on all of them and no row needs to compare.
-    // Edges usually meet at the first or last row: those go on their own.
     const auto gap = [&](int32_t y) { return int64_t(edge_at(second, y).x) - edge_at(first, y).x; };
+    // A row where the edges meet is one pixel at the first edge's depth,
+    // which a left first edge gives anyway, and a left second edge too where
+    // the depths also meet (as at a shared corner).
+    const int64_t gap_first = gap(y0), gap_last = gap(y1);
+    const auto depths_meet = [&](int32_t y) { return edge_at(first, y).z == edge_at(second, y).z; };
+    if (gap_first >= 0 && gap_last >= 0) {
+        fill_ordered_rows<ONE_COLOUR, INSIDE>(edge_at(first, y0), first.dx, first.dz, edge_at(second, y0), second.dx,
+                                              second.dz, y0, y1, dest, colours);
+        return;
+    }
+    if (gap_first <= 0 && gap_last <= 0 && (gap_first != 0 || depths_meet(y0)) && (gap_last != 0 || depths_meet(y1))) {
+        fill_ordered_rows<ONE_COLOUR, INSIDE>(edge_at(second, y0), second.dx, second.dz, edge_at(first, y0), first.dx,
+                                              first.dz, y0, y1, dest, colours);
+        return;
+    }
+    // Otherwise the edges cross, or meet at different depths, at the first
+    // or last row: those go on their own.
     if (gap(y0) == 0) {
         row_span(y0);
         if (++y0 > y1) return;
