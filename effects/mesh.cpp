@@ -197,11 +197,18 @@ int32_t same_colour_run[DEPTH_COLOUR_MASK + 1];
 uint8_t runs_found_for[DEPTH_COLOUR_MASK + 1];
 bool runs_found = false;
 
+// The table back to front, looked up with depth − 1 in place of −depth:
+// −d = ~(d − 1), and an arithmetic shift keeps the complement, so
+// ((−d) >> s) & 255 = 255 − (((d − 1) >> s) & 255). The span loop then needs
+// no negated depth of its own.
+uint8_t colour_by_depth_less_one[DEPTH_COLOUR_MASK + 1];
+
 void find_colour_runs(const uint8_t* table) {
     // Scenes draw several meshes with one table: find the runs once.
     if (runs_found && std::memcmp(runs_found_for, table, sizeof runs_found_for) == 0) return;
     std::memcpy(runs_found_for, table, sizeof runs_found_for);
     runs_found = true;
+    for (int i = 0; i <= DEPTH_COLOUR_MASK; ++i) colour_by_depth_less_one[i] = table[DEPTH_COLOUR_MASK - i];
     constexpr int last = DEPTH_COLOUR_MASK;
     same_colour_run[last] = 1;
     for (int i = last - 1; i >= 0; --i) same_colour_run[i] = table[i] == table[i + 1] ? same_colour_run[i + 1] + 1 : 1;
@@ -217,7 +224,7 @@ void find_colour_runs(const uint8_t* table) {
 // Where every pixel of a triangle has one colour the span loop stores it
 // without looking it up.
 struct span_colour {
-    const uint8_t* table;
+    const uint8_t* table;  // colour_by_depth_less_one
     uint8_t colour;
 };
 
@@ -241,16 +248,33 @@ inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, sp
     const int32_t count = xr - xl + 1;
     const int32_t step = span_step(r.z - l.z, count);
     int32_t depth = l.z;
-    // Indexed from the span's end with n running up to 0: one counter for both buffers.
+    // Indexed from the span's end with n running up to 0: one counter for both
+    // buffers. A span has at least one pixel.
     const intptr_t end = row + xr + 1;
     int32_t* z = zbuffer + end;
     uint8_t* pixel = dest + end;
-    for (intptr_t n = -intptr_t(count); n != 0; ++n, depth += step) {
+    intptr_t n = -intptr_t(count);
+    do {
         if (z[n] < depth) {
             pixel[n] = ONE_COLOUR ? colours.colour
-                                  : colours.table[((-depth) >> DEPTH_COLOUR_SHIFT) & DEPTH_COLOUR_MASK];
+                                  : colours.table[((depth - 1) >> DEPTH_COLOUR_SHIFT) & DEPTH_COLOUR_MASK];
             z[n] = depth;
         }
+        depth += step;
+    } while (++n != 0);
+}
+
+// Rows y0..y1 of a span from `l` to `r`, whose x is the larger on every one.
+template <bool ONE_COLOUR, bool INSIDE>
+void fill_ordered_rows(edge_point l, int32_t ldx, int32_t ldz, edge_point r, int32_t rdx, int32_t rdz, int32_t y0,
+                       int32_t y1, uint8_t* dest, span_colour colours) {
+    const int32_t end_row = (y1 + 1) * PICTURE_WIDTH;
+    for (int32_t row = y0 * PICTURE_WIDTH; row != end_row; row += PICTURE_WIDTH) {
+        fill_span<ONE_COLOUR, INSIDE>(row, l, r, dest, colours);
+        l.x += ldx;
+        l.z += ldz;
+        r.x += rdx;
+        r.z += rdz;
     }
 }
 
@@ -259,16 +283,52 @@ inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, sp
 template <bool ONE_COLOUR, bool INSIDE>
 void fill_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int32_t y1, uint8_t* dest,
                span_colour colours) {
-    edge_point a = edge_at(first, y0), b = edge_at(second, y0);
-    const int32_t adx = first.dx, adz = first.dz, bdx = second.dx, bdz = second.dz;
-    const int32_t end_row = (y1 + 1) * PICTURE_WIDTH;
-    for (int32_t row = y0 * PICTURE_WIDTH; row != end_row; row += PICTURE_WIDTH) {
-        fill_span<ONE_COLOUR, INSIDE>(row, b.x < a.x ? b : a, b.x > a.x ? b : a, dest, colours);
-        a.x += adx;
-        a.z += adz;
-        b.x += bdx;
-        b.z += bdz;
+    const auto row_span = [&](int32_t y) {
+        const edge_point a = edge_at(first, y), b = edge_at(second, y);
+        fill_span<ONE_COLOUR, INSIDE>(y * PICTURE_WIDTH, b.x < a.x ? b : a, b.x > a.x ? b : a, dest, colours);
+    };
+    // How far the second edge lies right of the first: a straight line over
+    // the rows, so where it has one sign at both ends of a run of rows the
+    // edges keep their order on all of them and no row needs to compare.
+    const auto gap = [&](int32_t y) { return int64_t(edge_at(second, y).x) - edge_at(first, y).x; };
+    // A row where the edges meet is one pixel at the first edge's depth,
+    // which a left first edge gives anyway, and a left second edge too where
+    // the depths also meet (as at a shared corner).
+    const int64_t gap_first = gap(y0), gap_last = gap(y1);
+    const auto depths_meet = [&](int32_t y) { return edge_at(first, y).z == edge_at(second, y).z; };
+    if (gap_first >= 0 && gap_last >= 0) {
+        fill_ordered_rows<ONE_COLOUR, INSIDE>(edge_at(first, y0), first.dx, first.dz, edge_at(second, y0), second.dx,
+                                              second.dz, y0, y1, dest, colours);
+        return;
     }
+    if (gap_first <= 0 && gap_last <= 0 && (gap_first != 0 || depths_meet(y0)) && (gap_last != 0 || depths_meet(y1))) {
+        fill_ordered_rows<ONE_COLOUR, INSIDE>(edge_at(second, y0), second.dx, second.dz, edge_at(first, y0), first.dx,
+                                              first.dz, y0, y1, dest, colours);
+        return;
+    }
+    // Otherwise the edges cross, or meet at different depths, at the first
+    // or last row: those go on their own.
+    if (gap(y0) == 0) {
+        row_span(y0);
+        if (++y0 > y1) return;
+    }
+    const int64_t gap_top = gap(y0);
+    const bool last_apart = (gap(y1) > 0) == (gap_top > 0) && gap(y1) != 0;
+    const int32_t y_end = last_apart ? y1 : y1 - 1;
+    if (y0 <= y_end) {
+        if ((gap(y_end) > 0) != (gap_top > 0) || gap(y_end) == 0) {
+            for (int32_t y = y0; y <= y_end; ++y) row_span(y);
+        } else {
+            const edge_point a = edge_at(first, y0), b = edge_at(second, y0);
+            if (gap_top > 0)
+                fill_ordered_rows<ONE_COLOUR, INSIDE>(a, first.dx, first.dz, b, second.dx, second.dz, y0, y_end, dest,
+                                                      colours);
+            else
+                fill_ordered_rows<ONE_COLOUR, INSIDE>(b, second.dx, second.dz, a, first.dx, first.dz, y0, y_end, dest,
+                                                      colours);
+        }
+    }
+    if (!last_apart) row_span(y1);
 }
 
 template <bool ONE_COLOUR, bool INSIDE>
@@ -333,7 +393,7 @@ void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const
     const bool inside = std::min({p0.x, p1.x, p2.x}) >= 0 && std::max({p0.x, p1.x, p2.x}) <= PICTURE_WIDTH - 1;
     const bool one_colour = farthest_band - nearest_band < same_colour_run[first_entry];
     const span_colour colours = one_colour ? span_colour{nullptr, depth_colour_table[first_entry]}
-                                           : span_colour{depth_colour_table, 0};
+                                           : span_colour{colour_by_depth_less_one, 0};
     if (one_colour) {
         if (inside)
             fill_triangle<true, true>(edges, n, min_y, mid_y, max_y, dest, colours);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <vector>
 
@@ -98,6 +99,29 @@ TEST(MeshEqual, AwkwardMeshesDrawAsBefore) {
         matrix_identity();
         EXPECT_EQ(expect_same_drawing(triangles(c.corners), c.what) > 0, c.draws) << c.what;
     }
+}
+
+// Two edges that end at one pixel but, their depth steps truncated, at
+// different depths; each corner order, and the mirror image, so that either
+// edge may be the first and either the left one.
+TEST(MeshEqual, EdgesMeetingAtDifferentDepthsDrawAsBefore) {
+    // Distances that are multiples of 600 put corners on exact pixels.
+    const auto corner = [](int32_t sx, int32_t sy, int32_t k) {
+        return std::vector<int32_t>{(sx - 160) * k, (100 - sy) * k, -600 * k};
+    };
+    int drawn = 0;
+    for (const int32_t side : {20, -20}) {
+        // A vertical long edge over 49 rows, and a short one over 4 rows
+        // whose x steps exactly: both reach column 100 on row 100.
+        const std::vector<int32_t> c[3] = {corner(100, 51, 500), corner(100 + side, 96, 600), corner(100, 100, 701)};
+        for (const auto& order : {std::array{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}) {
+            std::vector<int32_t> corners;
+            for (const int k : order) corners.insert(corners.end(), c[k].begin(), c[k].end());
+            matrix_identity();
+            drawn += expect_same_drawing(triangles(corners), "edges meeting") > 0;
+        }
+    }
+    EXPECT_EQ(drawn, 6);  // the front faces: three orders of each image
 }
 
 TEST(MeshEqual, BuiltInAndRandomMeshesDrawAsBefore) {
