@@ -105,13 +105,13 @@ dist: deps-run
 	sh scripts/make-dist.sh $(VERSION) $(BUILD) $(JOBS)
 
 web-deps:
-	@sh scripts/install-web-deps.sh
+	@sh scripts/install-deps.sh web
 
 # The demo as a static site (index.html, ombrolux.js, ombrolux.wasm) and the
 # capture tool for Node, in $(WEB_BUILD)/, with Debian's Emscripten.
 $(WEB_BUILD)/build.ninja: export NODE_PATH := /usr/share/nodejs
 $(WEB_BUILD)/build.ninja:
-	@sh scripts/install-web-deps.sh
+	@sh scripts/install-deps.sh web
 	emcmake cmake -S . -B $(WEB_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DOMBROLUX_PREBUILT_ASSETS=$(WEB_ASSETS)
 
 web: export NODE_PATH := /usr/share/nodejs

@@ -13,6 +13,7 @@
 #include "core/present.h"
 #include "core/screen.h"
 #include "platform/display.h"
+#include "platform/sdl_keys.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ void on_stop_signal(int) { stop_signal = 1; }
 
 constexpr const char* CAPTION = "Ombrolux";
 constexpr int MIN_WINDOW_SCALE = 2;
-// Console button numbers the desktop keys stand for.
-constexpr int BUTTON_QUIT = 13;
-constexpr int BUTTON_QUIT_ALT = 14;
-constexpr int BUTTON_VOLUME_UP = 16;
-constexpr int BUTTON_VOLUME_DOWN = 17;
 
 constexpr const char* MENU_DIRECTORY = "/usr/gp2x";
 constexpr const char* MENU_PROGRAM = "/usr/gp2x/gp2xmenu";
@@ -55,20 +51,6 @@ void choose_window_scale() {
     set_default_env("SDL12COMPAT_WINDOW_SCALING", std::to_string(scale));
     set_default_env("SDL12COMPAT_SCALE_METHOD", "nearest");
     set_default_env("SDL12COMPAT_SYNC_TO_VBLANK", "1");
-}
-
-int button_for_key(const SDL_keysym& key) {
-    switch (key.sym) {
-        case SDLK_ESCAPE:
-        case SDLK_q: return BUTTON_QUIT;
-        case SDLK_x: return BUTTON_QUIT_ALT;
-        case SDLK_PLUS:
-        case SDLK_EQUALS:
-        case SDLK_KP_PLUS: return BUTTON_VOLUME_UP;
-        case SDLK_MINUS:
-        case SDLK_KP_MINUS: return BUTTON_VOLUME_DOWN;
-        default: return -1;
-    }
 }
 
 // SDL falls back to a video driver that shows nothing when it finds no display

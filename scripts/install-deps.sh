@@ -1,12 +1,18 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building, testing and running need.
 # Does nothing (and needs no root) when everything is already there.
-# `install-deps.sh run` installs only what building and running the demo need.
+# `install-deps.sh run` installs only what building and running the demo need;
+# `install-deps.sh web` what the browser build and its test need (Emscripten,
+# Chromium with its WebDriver, Selenium).
 set -e
-PACKAGES="cmake ninja-build g++ make pkg-config libsdl1.2-compat-dev libpng-dev libfreetype-dev
+RUN="cmake ninja-build g++ make pkg-config libsdl1.2-compat-dev libpng-dev libfreetype-dev
 fonts-ebgaramond fonts-ebgaramond-extra fonts-blankenburg fluid-soundfont-gm libfluidsynth-dev ffmpeg"
-[ "$1" = run ] || PACKAGES="$PACKAGES googletest libgtest-dev libbenchmark-dev
-xvfb xauth x11-apps xdotool imagemagick sox clang libclang-rt-14-dev valgrind"
+case "$1" in
+    run) PACKAGES="$RUN" ;;
+    web) PACKAGES="emscripten chromium chromium-driver python3-selenium nodejs" ;;
+    *) PACKAGES="$RUN googletest libgtest-dev libbenchmark-dev
+xvfb xauth x11-apps xdotool imagemagick sox clang libclang-rt-14-dev valgrind" ;;
+esac
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -12,35 +12,16 @@
 #include "core/present.h"
 #include "core/screen.h"
 #include "platform/display.h"
+#include "platform/sdl_keys.h"
 
 namespace {
 
 SDL_Surface* screen = nullptr;
 void (*screenshot_handler)() = nullptr;
 
-// Console button numbers the keys stand for (as on the desktop).
-constexpr int BUTTON_QUIT = 13;
-constexpr int BUTTON_QUIT_ALT = 14;
-constexpr int BUTTON_VOLUME_UP = 16;
-constexpr int BUTTON_VOLUME_DOWN = 17;
-
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "ombrolux: %s: %s\n", what, SDL_GetError());
     std::exit(1);
-}
-
-int button_for_key(const SDL_keysym& key) {
-    switch (key.sym) {
-        case SDLK_ESCAPE:
-        case SDLK_q: return BUTTON_QUIT;
-        case SDLK_x: return BUTTON_QUIT_ALT;
-        case SDLK_PLUS:
-        case SDLK_EQUALS:
-        case SDLK_KP_PLUS: return BUTTON_VOLUME_UP;
-        case SDLK_MINUS:
-        case SDLK_KP_MINUS: return BUTTON_VOLUME_DOWN;
-        default: return -1;
-    }
 }
 
 }  // namespace
