@@ -134,8 +134,7 @@ bool mesh_is_valid(std::span<const int32_t> mesh) {
     return outside == 0;
 }
 
-void transform_and_project(const int32_t* vertex, int n) {
-    const int32_t* m = current_matrix;
+void transform_and_project(const int32_t* vertex, int n, const int32_t* m) {
     for (int k = 0; k < n; ++k, vertex += VERTEX_WORDS) {
         const int32_t x = vertex[0], y = vertex[1], z = vertex[2];
         const int64_t tx = mul_fx12_trunc(m[0], x) + mul_fx12_trunc(m[1], y) + mul_fx12_trunc(m[2], z) +
@@ -221,6 +220,29 @@ void find_colour_runs(const uint8_t* table) {
         for (int i = last; i >= 0 && table[i] == table[last]; --i) same_colour_run[i] += same_colour_run[0];
 }
 
+// Sets `count` (1 or more) bytes: spans are mostly short, so a few
+// overlapping word stores rather than a call.
+inline void fill_run(uint8_t* p, int32_t count, uint8_t colour) {
+    if (count >= 8) {
+        const uint64_t word = 0x0101010101010101u * colour;
+        uint8_t* const last = p + count - 8;
+        for (; p < last; p += 8) std::memcpy(p, &word, 8);
+        std::memcpy(last, &word, 8);
+    } else if (count >= 4) {
+        const uint32_t word = 0x01010101u * colour;
+        std::memcpy(p, &word, 4);
+        std::memcpy(p + count - 4, &word, 4);
+    } else {
+        p[0] = colour;
+        p[count >> 1] = colour;
+        p[count - 1] = colour;
+    }
+}
+
+// What a span does with depths: test and write them, or (where every depth
+// has the same colour, so that only coverage shows) neither.
+enum span_depth { DEPTH_TESTED, DEPTH_IGNORED };
+
 // Where every pixel of a triangle has one colour the span loop stores it
 // without looking it up.
 struct span_colour {
@@ -232,7 +254,7 @@ struct span_colour {
 // left to right and the strict test keeps the first surface drawn at a depth.
 // `row` is the row's first pixel. INSIDE: the triangle lies within the
 // picture's columns, so no span needs clipping.
-template <bool ONE_COLOUR, bool INSIDE>
+template <span_depth DEPTH, bool ONE_COLOUR, bool INSIDE>
 inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, span_colour colours) {
     int32_t xl, xr;
     if (INSIDE) {
@@ -246,6 +268,10 @@ inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, sp
         if (xr < xl) return;
     }
     const int32_t count = xr - xl + 1;
+    if (DEPTH == DEPTH_IGNORED) {
+        fill_run(dest + row + xl, count, colours.colour);
+        return;
+    }
     const int32_t step = span_step(r.z - l.z, count);
     int32_t depth = l.z;
     // Indexed from the span's end with n running up to 0: one counter for both
@@ -265,12 +291,12 @@ inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, sp
 }
 
 // Rows y0..y1 of a span from `l` to `r`, whose x is the larger on every one.
-template <bool ONE_COLOUR, bool INSIDE>
+template <span_depth DEPTH, bool ONE_COLOUR, bool INSIDE>
 void fill_ordered_rows(edge_point l, int32_t ldx, int32_t ldz, edge_point r, int32_t rdx, int32_t rdz, int32_t y0,
                        int32_t y1, uint8_t* dest, span_colour colours) {
     const int32_t end_row = (y1 + 1) * PICTURE_WIDTH;
     for (int32_t row = y0 * PICTURE_WIDTH; row != end_row; row += PICTURE_WIDTH) {
-        fill_span<ONE_COLOUR, INSIDE>(row, l, r, dest, colours);
+        fill_span<DEPTH, ONE_COLOUR, INSIDE>(row, l, r, dest, colours);
         l.x += ldx;
         l.z += ldz;
         r.x += rdx;
@@ -280,12 +306,12 @@ void fill_ordered_rows(edge_point l, int32_t ldx, int32_t ldz, edge_point r, int
 
 // Rows y0..y1 crossed by exactly two edges, `first` before `second` in the
 // triangle's edge order: the left end is the smaller x, the first edge's on a tie.
-template <bool ONE_COLOUR, bool INSIDE>
+template <span_depth DEPTH, bool ONE_COLOUR, bool INSIDE>
 void fill_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int32_t y1, uint8_t* dest,
                span_colour colours) {
     const auto row_span = [&](int32_t y) {
         const edge_point a = edge_at(first, y), b = edge_at(second, y);
-        fill_span<ONE_COLOUR, INSIDE>(y * PICTURE_WIDTH, b.x < a.x ? b : a, b.x > a.x ? b : a, dest, colours);
+        fill_span<DEPTH, ONE_COLOUR, INSIDE>(y * PICTURE_WIDTH, b.x < a.x ? b : a, b.x > a.x ? b : a, dest, colours);
     };
     // How far the second edge lies right of the first: a straight line over
     // the rows, so where it has one sign at both ends of a run of rows the
@@ -297,12 +323,12 @@ void fill_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int3
     const int64_t gap_first = gap(y0), gap_last = gap(y1);
     const auto depths_meet = [&](int32_t y) { return edge_at(first, y).z == edge_at(second, y).z; };
     if (gap_first >= 0 && gap_last >= 0) {
-        fill_ordered_rows<ONE_COLOUR, INSIDE>(edge_at(first, y0), first.dx, first.dz, edge_at(second, y0), second.dx,
+        fill_ordered_rows<DEPTH, ONE_COLOUR, INSIDE>(edge_at(first, y0), first.dx, first.dz, edge_at(second, y0), second.dx,
                                               second.dz, y0, y1, dest, colours);
         return;
     }
     if (gap_first <= 0 && gap_last <= 0 && (gap_first != 0 || depths_meet(y0)) && (gap_last != 0 || depths_meet(y1))) {
-        fill_ordered_rows<ONE_COLOUR, INSIDE>(edge_at(second, y0), second.dx, second.dz, edge_at(first, y0), first.dx,
+        fill_ordered_rows<DEPTH, ONE_COLOUR, INSIDE>(edge_at(second, y0), second.dx, second.dz, edge_at(first, y0), first.dx,
                                               first.dz, y0, y1, dest, colours);
         return;
     }
@@ -321,17 +347,17 @@ void fill_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int3
         } else {
             const edge_point a = edge_at(first, y0), b = edge_at(second, y0);
             if (gap_top > 0)
-                fill_ordered_rows<ONE_COLOUR, INSIDE>(a, first.dx, first.dz, b, second.dx, second.dz, y0, y_end, dest,
+                fill_ordered_rows<DEPTH, ONE_COLOUR, INSIDE>(a, first.dx, first.dz, b, second.dx, second.dz, y0, y_end, dest,
                                                       colours);
             else
-                fill_ordered_rows<ONE_COLOUR, INSIDE>(b, second.dx, second.dz, a, first.dx, first.dz, y0, y_end, dest,
+                fill_ordered_rows<DEPTH, ONE_COLOUR, INSIDE>(b, second.dx, second.dz, a, first.dx, first.dz, y0, y_end, dest,
                                                       colours);
         }
     }
     if (!last_apart) row_span(y1);
 }
 
-template <bool ONE_COLOUR, bool INSIDE>
+template <span_depth DEPTH, bool ONE_COLOUR, bool INSIDE>
 void fill_triangle(const edge_walk* edges, int n, int32_t min_y, int32_t mid_y, int32_t max_y, uint8_t* dest,
                    span_colour colours) {
     const int32_t first_row = std::max(min_y, 0), last_row = std::min(max_y, PICTURE_HEIGHT - 1);
@@ -346,7 +372,7 @@ void fill_triangle(const edge_walk* edges, int n, int32_t min_y, int32_t mid_y, 
     if (first_row < mid_y) {
         const int32_t y1 = std::min(mid_y - 1, last_row);
         covering(first_row, y1, pair);
-        fill_rows<ONE_COLOUR, INSIDE>(edges[pair[0]], edges[pair[1]], first_row, y1, dest, colours);
+        fill_rows<DEPTH, ONE_COLOUR, INSIDE>(edges[pair[0]], edges[pair[1]], first_row, y1, dest, colours);
     }
     if (mid_y >= first_row && mid_y <= last_row) {
         // Left is the smallest x, right the largest, the earlier edge on a tie.
@@ -357,15 +383,16 @@ void fill_triangle(const edge_walk* edges, int n, int32_t min_y, int32_t mid_y, 
             if (e.x < l.x) l = e;
             if (e.x > r.x) r = e;
         }
-        fill_span<ONE_COLOUR, INSIDE>(mid_y * PICTURE_WIDTH, l, r, dest, colours);
+        fill_span<DEPTH, ONE_COLOUR, INSIDE>(mid_y * PICTURE_WIDTH, l, r, dest, colours);
     }
     if (last_row > mid_y) {
         const int32_t y0 = std::max(mid_y + 1, first_row);
         covering(y0, last_row, pair);
-        fill_rows<ONE_COLOUR, INSIDE>(edges[pair[0]], edges[pair[1]], y0, last_row, dest, colours);
+        fill_rows<DEPTH, ONE_COLOUR, INSIDE>(edges[pair[0]], edges[pair[1]], y0, last_row, dest, colours);
     }
 }
 
+template <span_depth DEPTH>
 void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const projected_vertex& p2,
                    uint8_t* dest, const uint8_t* depth_colour_table) {
     if (p0.z == UNUSABLE_Z || p1.z == UNUSABLE_Z || p2.z == UNUSABLE_Z) return;
@@ -396,15 +423,28 @@ void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const
                                            : span_colour{colour_by_depth_less_one, 0};
     if (one_colour) {
         if (inside)
-            fill_triangle<true, true>(edges, n, min_y, mid_y, max_y, dest, colours);
+            fill_triangle<DEPTH, true, true>(edges, n, min_y, mid_y, max_y, dest, colours);
         else
-            fill_triangle<true, false>(edges, n, min_y, mid_y, max_y, dest, colours);
-    } else {
+            fill_triangle<DEPTH, true, false>(edges, n, min_y, mid_y, max_y, dest, colours);
+    } else if constexpr (DEPTH == DEPTH_TESTED) {
         if (inside)
-            fill_triangle<false, true>(edges, n, min_y, mid_y, max_y, dest, colours);
+            fill_triangle<DEPTH, false, true>(edges, n, min_y, mid_y, max_y, dest, colours);
         else
-            fill_triangle<false, false>(edges, n, min_y, mid_y, max_y, dest, colours);
+            fill_triangle<DEPTH, false, false>(edges, n, min_y, mid_y, max_y, dest, colours);
     }
+}
+
+// Draws a mesh through matrix `m`.
+template <span_depth DEPTH>
+void draw_triangles(std::span<const int32_t> mesh, const int32_t* m, uint8_t* dest, const uint8_t* depth_colour_table) {
+    if (!mesh_is_valid(mesh)) return;
+    const int n = mesh[0];
+    transform_and_project(mesh.data() + MESH_HEADER_WORDS, n, m);
+    const size_t face_count_word = MESH_HEADER_WORDS + VERTEX_WORDS * size_t(n);
+    const int f = mesh[face_count_word];
+    const int32_t* index = mesh.data() + face_count_word + 1;
+    for (int k = 0; k < f; ++k, index += TRIANGLE_WORDS)
+        draw_triangle<DEPTH>(projected[index[0]], projected[index[1]], projected[index[2]], dest, depth_colour_table);
 }
 
 }  // namespace
@@ -445,15 +485,21 @@ void clear_zbuffer() {
 }
 
 void draw_mesh(std::span<const int32_t> mesh, uint8_t* dest, const uint8_t* depth_colour_table) {
-    if (!mesh_is_valid(mesh)) return;
-    const int n = mesh[0];
-    transform_and_project(mesh.data() + MESH_HEADER_WORDS, n);
     find_colour_runs(depth_colour_table);
-    const size_t face_count_word = MESH_HEADER_WORDS + VERTEX_WORDS * size_t(n);
-    const int f = mesh[face_count_word];
-    const int32_t* index = mesh.data() + face_count_word + 1;
-    for (int k = 0; k < f; ++k, index += TRIANGLE_WORDS)
-        draw_triangle(projected[index[0]], projected[index[1]], projected[index[2]], dest, depth_colour_table);
+    draw_triangles<DEPTH_TESTED>(mesh, current_matrix, dest, depth_colour_table);
+}
+
+void draw_meshes(std::span<const placed_mesh> meshes, uint8_t* dest, const uint8_t* depth_colour_table) {
+    find_colour_runs(depth_colour_table);
+    // With one colour at every depth only the triangles' coverage shows.
+    const bool one_colour = same_colour_run[0] == EVERY_DEPTH;
+    if (!one_colour) clear_zbuffer();
+    for (const placed_mesh& placed : meshes) {
+        if (one_colour)
+            draw_triangles<DEPTH_IGNORED>(placed.mesh, placed.matrix, dest, depth_colour_table);
+        else
+            draw_triangles<DEPTH_TESTED>(placed.mesh, placed.matrix, dest, depth_colour_table);
+    }
 }
 
 // Meshes are stored as little-endian words, except the spiked ball, which

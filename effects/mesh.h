@@ -41,6 +41,18 @@ void clear_zbuffer();
 // screen is dropped whole, not clipped.
 void draw_mesh(std::span<const int32_t> mesh, uint8_t* dest, const uint8_t* depth_colour_table);
 
+// A mesh and the matrix it is drawn through.
+struct placed_mesh {
+    std::span<const int32_t> mesh;
+    int32_t matrix[MATRIX_WORDS];
+};
+
+// One frame's objects in one call: the same pixels as clear_zbuffer() and then
+// draw_mesh() for each, in order, through its own matrix, all with one table
+// (current_matrix is left alone). Where the table has one colour throughout,
+// depth cannot change a pixel, so none is tested and zbuffer is left as it was.
+void draw_meshes(std::span<const placed_mesh> meshes, uint8_t* dest, const uint8_t* depth_colour_table);
+
 // The built-in mesh tables as word spans (the spiked ball is in native order
 // only after the start-up byte swap).
 std::span<const int32_t> mesh_words(const uint8_t* begin, const uint8_t* end);

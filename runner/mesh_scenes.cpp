@@ -66,6 +66,13 @@ void build_forest_colours(int position, int elapsed, uint8_t* table) {
     }
 }
 
+// The current matrix as a mesh's own, starting the next one from identity.
+void place(placed_mesh& placed, std::span<const int32_t> mesh) {
+    placed.mesh = mesh;
+    std::memcpy(placed.matrix, current_matrix, sizeof placed.matrix);
+    matrix_identity();
+}
+
 }  // namespace
 
 float letter_x[LETTER_SLOTS];
@@ -84,21 +91,21 @@ int halftone_step(int position, int since) {
 }
 
 void draw_forest_meshes(int position, int elapsed) {
-    clear_zbuffer();
-    matrix_identity();
     uint8_t* table = depth_colours();
     build_forest_colours(position, elapsed, table);
+    placed_mesh balls[2];
 
+    matrix_identity();
     matrix_translate(float(3 * portable_sin(elapsed * 0.0005)), 0.0f, -19.0f);
     matrix_rotate_y(float(elapsed * (1.0 / 1500)));
     matrix_rotate_x(float(elapsed * (1.0 / 2013)));
-    draw_mesh(spiked_ball(), work_buffer, table);
+    place(balls[0], spiked_ball());
 
-    matrix_identity();
     matrix_translate(float(2 * portable_sin(elapsed * 0.0005 + 0.3)), 0.0f, -18.5f);
     matrix_rotate_z(float(-elapsed * (1.0 / 1910)));
     matrix_rotate_x(float(-elapsed * (1.0 / 1000)));
-    draw_mesh(spiked_ball(), work_buffer, table);
+    place(balls[1], spiked_ball());
+    draw_meshes(balls, work_buffer, table);
 }
 
 void draw_letter_scene(int position, int elapsed) {
@@ -109,14 +116,15 @@ void draw_letter_scene(int position, int elapsed) {
     uint8_t* table = depth_colours();
     for (int i = 0; i < DEPTH_COLOURS; ++i) table[i] = i % LETTER_BAND_PERIOD < LETTER_BAND_WIDTH ? LETTER_BAND_COLOUR : BLACK;
 
-    clear_zbuffer();
+    placed_mesh letters[LETTER_SLOTS];
+    matrix_identity();
     for (int k = 0; k < LETTER_SLOTS; ++k) {
-        matrix_identity();
         matrix_translate(letter_x[k], float(letter_slot_y(k, t)), LETTER_Z);
         matrix_rotate_y(float((elapsed - 80 * k) * 0.0025));
         matrix_rotate_x(float(portable_sin((elapsed + 99 * k) * (1.0 / 990)) * 0.1));
-        draw_mesh(slot_mesh(k), work_buffer, table);
+        place(letters[k], slot_mesh(k));
     }
+    draw_meshes(letters, work_buffer, table);
 
     if (position >= HALFTONE_FROM) {
         // The depth colours are no longer needed: the scratch buffer takes a

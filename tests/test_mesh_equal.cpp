@@ -153,4 +153,35 @@ TEST(MeshEqual, BuiltInAndRandomMeshesDrawAsBefore) {
     }
 }
 
+// Several meshes in one call against one draw_mesh after another: two
+// spiked balls that overlap and cross the picture's edges, with each table
+// (one colour throughout skips the depth test altogether).
+TEST(MeshEqual, MeshesDrawnTogetherMatchOneByOne) {
+    prepare_scene_tables();
+    const std::span<const int32_t> ball = mesh_words(asset_spiked_ball, asset_spiked_ball_end);
+    for (const std::vector<uint8_t>& table : depth_tables()) {
+        for (int k = 0; k < 6; ++k) {
+            placed_mesh balls[2];
+            for (int b = 0; b < 2; ++b) {
+                matrix_identity();
+                matrix_translate(float(b * 4 - 2 + k % 3), float(k % 2) - 0.5f, -12.0f - float(k) - 0.5f * float(b));
+                matrix_rotate_y(0.4f * float(k + b));
+                matrix_rotate_x(0.9f * float(k) - 0.3f * float(b));
+                balls[b].mesh = ball;
+                std::copy(current_matrix, current_matrix + MATRIX_WORDS, balls[b].matrix);
+            }
+            std::vector<uint8_t> one_by_one(PICTURE_BYTES, 5), together(PICTURE_BYTES, 5);
+            clear_zbuffer();
+            for (const placed_mesh& b : balls) {
+                std::copy(b.matrix, b.matrix + MATRIX_WORDS, current_matrix);
+                draw_mesh(b.mesh, one_by_one.data(), table.data());
+            }
+            draw_meshes(balls, together.data(), table.data());
+            EXPECT_EQ(together, one_by_one) << "placing " << k << ", table " << int(table[1]);
+            EXPECT_GT(std::count(together.begin(), together.end(), 5), 0) << "the balls fill the picture";
+            EXPECT_LT(std::count(together.begin(), together.end(), 5), PICTURE_BYTES) << "the balls draw nothing";
+        }
+    }
+}
+
 }  // namespace
