@@ -37,16 +37,18 @@ void BM_forest_frame(benchmark::State& state) {
 }
 BENCHMARK(BM_forest_frame)->Arg(800)->Arg(1050)->Iterations(ITERATIONS);
 
+// The balls alone: one colour throughout (800, no depth tested) and bands (1050).
 void BM_forest_meshes(benchmark::State& state) {
     prepare();
+    const int position = int(state.range(0));
     int elapsed = 60000;
     for (auto _ : state) {
-        draw_forest_meshes(800, elapsed);
+        draw_forest_meshes(position, elapsed);
         benchmark::DoNotOptimize(work_buffer);
         elapsed += FRAME_MS;
     }
 }
-BENCHMARK(BM_forest_meshes)->Iterations(ITERATIONS);
+BENCHMARK(BM_forest_meshes)->Arg(800)->Arg(1050)->Iterations(ITERATIONS);
 
 // The letter scene before (1900) and after (2050) the halftone takes over.
 void BM_letter_frame(benchmark::State& state) {
