@@ -323,13 +323,13 @@ void fill_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int3
     const int64_t gap_first = gap(y0), gap_last = gap(y1);
     const auto depths_meet = [&](int32_t y) { return edge_at(first, y).z == edge_at(second, y).z; };
     if (gap_first >= 0 && gap_last >= 0) {
-        fill_ordered_rows<DEPTH, ONE_COLOUR, INSIDE>(edge_at(first, y0), first.dx, first.dz, edge_at(second, y0), second.dx,
-                                              second.dz, y0, y1, dest, colours);
+        fill_ordered_rows<DEPTH, ONE_COLOUR, INSIDE>(edge_at(first, y0), first.dx, first.dz, edge_at(second, y0),
+                                                     second.dx, second.dz, y0, y1, dest, colours);
         return;
     }
     if (gap_first <= 0 && gap_last <= 0 && (gap_first != 0 || depths_meet(y0)) && (gap_last != 0 || depths_meet(y1))) {
-        fill_ordered_rows<DEPTH, ONE_COLOUR, INSIDE>(edge_at(second, y0), second.dx, second.dz, edge_at(first, y0), first.dx,
-                                              first.dz, y0, y1, dest, colours);
+        fill_ordered_rows<DEPTH, ONE_COLOUR, INSIDE>(edge_at(second, y0), second.dx, second.dz, edge_at(first, y0),
+                                                     first.dx, first.dz, y0, y1, dest, colours);
         return;
     }
     // Otherwise the edges cross, or meet at different depths, at the first
@@ -347,11 +347,11 @@ void fill_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int3
         } else {
             const edge_point a = edge_at(first, y0), b = edge_at(second, y0);
             if (gap_top > 0)
-                fill_ordered_rows<DEPTH, ONE_COLOUR, INSIDE>(a, first.dx, first.dz, b, second.dx, second.dz, y0, y_end, dest,
-                                                      colours);
+                fill_ordered_rows<DEPTH, ONE_COLOUR, INSIDE>(a, first.dx, first.dz, b, second.dx, second.dz, y0, y_end,
+                                                             dest, colours);
             else
-                fill_ordered_rows<DEPTH, ONE_COLOUR, INSIDE>(b, second.dx, second.dz, a, first.dx, first.dz, y0, y_end, dest,
-                                                      colours);
+                fill_ordered_rows<DEPTH, ONE_COLOUR, INSIDE>(b, second.dx, second.dz, a, first.dx, first.dz, y0, y_end,
+                                                             dest, colours);
         }
     }
     if (!last_apart) row_span(y1);

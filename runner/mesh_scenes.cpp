@@ -66,11 +66,10 @@ void build_forest_colours(int position, int elapsed, uint8_t* table) {
     }
 }
 
-// The current matrix as a mesh's own, starting the next one from identity.
+// The mesh with the matrix built so far.
 void place(placed_mesh& placed, std::span<const int32_t> mesh) {
     placed.mesh = mesh;
     std::memcpy(placed.matrix, current_matrix, sizeof placed.matrix);
-    matrix_identity();
 }
 
 }  // namespace
@@ -101,6 +100,7 @@ void draw_forest_meshes(int position, int elapsed) {
     matrix_rotate_x(float(elapsed * (1.0 / 2013)));
     place(balls[0], spiked_ball());
 
+    matrix_identity();
     matrix_translate(float(2 * portable_sin(elapsed * 0.0005 + 0.3)), 0.0f, -18.5f);
     matrix_rotate_z(float(-elapsed * (1.0 / 1910)));
     matrix_rotate_x(float(-elapsed * (1.0 / 1000)));
@@ -117,8 +117,8 @@ void draw_letter_scene(int position, int elapsed) {
     for (int i = 0; i < DEPTH_COLOURS; ++i) table[i] = i % LETTER_BAND_PERIOD < LETTER_BAND_WIDTH ? LETTER_BAND_COLOUR : BLACK;
 
     placed_mesh letters[LETTER_SLOTS];
-    matrix_identity();
     for (int k = 0; k < LETTER_SLOTS; ++k) {
+        matrix_identity();
         matrix_translate(letter_x[k], float(letter_slot_y(k, t)), LETTER_Z);
         matrix_rotate_y(float((elapsed - 80 * k) * 0.0025));
         matrix_rotate_x(float(portable_sin((elapsed + 99 * k) * (1.0 / 990)) * 0.1));
