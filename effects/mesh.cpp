@@ -11,6 +11,7 @@
 
 #include "assets/catalogue.h"
 #include "core/byte_order.h"
+#include "core/fill_bytes.h"
 #include "core/fixed.h"
 #include "core/portable_math.h"
 
@@ -220,25 +221,6 @@ void find_colour_runs(const uint8_t* table) {
         for (int i = last; i >= 0 && table[i] == table[last]; --i) same_colour_run[i] += same_colour_run[0];
 }
 
-// Sets `count` (1 or more) bytes: spans are mostly short, so a few
-// overlapping word stores rather than a call.
-inline void fill_run(uint8_t* p, int32_t count, uint8_t colour) {
-    if (count >= 8) {
-        const uint64_t word = 0x0101010101010101u * colour;
-        uint8_t* const last = p + count - 8;
-        for (; p < last; p += 8) std::memcpy(p, &word, 8);
-        std::memcpy(last, &word, 8);
-    } else if (count >= 4) {
-        const uint32_t word = 0x01010101u * colour;
-        std::memcpy(p, &word, 4);
-        std::memcpy(p + count - 4, &word, 4);
-    } else {
-        p[0] = colour;
-        p[count >> 1] = colour;
-        p[count - 1] = colour;
-    }
-}
-
 // What a span does with depths: test and write them, or (where every depth
 // has the same colour, so that only coverage shows) neither.
 enum span_depth { DEPTH_TESTED, DEPTH_IGNORED };
@@ -269,7 +251,7 @@ inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, sp
     }
     const int32_t count = xr - xl + 1;
     if (DEPTH == DEPTH_IGNORED) {
-        fill_run(dest + row + xl, count, colours.colour);
+        fill_bytes(dest + row + xl, count, fill_pattern(colours.colour));
         return;
     }
     const int32_t step = span_step(r.z - l.z, count);

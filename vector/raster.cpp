@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/fill_bytes.h"
 #include "core/fixed.h"
 #include "core/screen.h"
 
@@ -27,25 +28,6 @@ int32_t row_of(int32_t y) { return qpx_to_px(y); }
 
 // 16.16 span end -> pixel column, halves to the smaller pixel.
 int32_t column_of(int32_t x) { return (x + FX16_ROUND_DOWN_AT_HALF) >> FX16_SHIFT; }
-
-// n >= 1 bytes at p from an 8-byte pattern, in 8-, 4- or single-byte stores
-// that may overlap inside the span: a handful of instructions where a
-// library fill costs dozens.
-inline void fill_bytes(uint8_t* p, int32_t n, uint64_t pattern) {
-    if (n < 4) {
-        const uint8_t value = uint8_t(pattern);
-        p[0] = value;
-        p[n >> 1] = value;
-        p[n - 1] = value;
-    } else if (n < 8) {
-        std::memcpy(p, &pattern, 4);
-        std::memcpy(p + n - 4, &pattern, 4);
-    } else {
-        std::memcpy(p, &pattern, 8);
-        std::memcpy(p + n - 8, &pattern, 8);
-        for (int32_t k = 8; k < n - 8; k += 8) std::memcpy(p + k, &pattern, 8);
-    }
-}
 
 // Rows top..bottom of a triangle sorted by row (ra <= rb <= rc, ra < rc):
 // each row spans the positions of the edges that reach it, every edge walked
@@ -114,7 +96,7 @@ void fill_triangle(uint8_t* buffer, int32_t xa, int32_t ya, int32_t xb, int32_t 
     const int32_t upper_step = rb > ra ? (XB - XA) / (rb - ra) : 0;
     const int32_t lower_step = rc > rb ? (XC - XB) / (rc - rb) : 0;
     const int32_t top = std::max(ra, 0), bottom = std::min(rc, PICTURE_HEIGHT - 1);
-    const uint64_t pattern = 0x0101010101010101ull * value;
+    const uint64_t pattern = fill_pattern(value);
     const int32_t xa_rounding = XA + FX16_ROUND_DOWN_AT_HALF, xb_rounding = XB + FX16_ROUND_DOWN_AT_HALF;
     if (left >= 0 && right < PICTURE_WIDTH)
         scan_triangle<false>(buffer, ra, rb, rc, xa_rounding, xb_rounding, long_step, upper_step, lower_step, top, bottom,

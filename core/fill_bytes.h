@@ -1,0 +1,26 @@
+// Short runs of one byte value, as spans of filled shapes are.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+// The byte value in every byte of a fill pattern.
+constexpr uint64_t fill_pattern(uint8_t value) { return 0x0101010101010101u * value; }
+
+// n >= 1 bytes at p from an 8-byte pattern, in 8-, 4- or single-byte stores
+// that may overlap inside the span: a handful of instructions where a
+// library fill costs dozens.
+inline void fill_bytes(uint8_t* p, int32_t n, uint64_t pattern) {
+    if (n < 4) {
+        const uint8_t value = uint8_t(pattern);
+        p[0] = value;
+        p[n >> 1] = value;
+        p[n - 1] = value;
+    } else if (n < 8) {
+        std::memcpy(p, &pattern, 4);
+        std::memcpy(p + n - 4, &pattern, 4);
+    } else {
+        std::memcpy(p, &pattern, 8);
+        std::memcpy(p + n - 8, &pattern, 8);
+        for (int32_t k = 8; k < n - 8; k += 8) std::memcpy(p + k, &pattern, 8);
+    }
+}
