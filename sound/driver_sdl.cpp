@@ -2,6 +2,7 @@
 // driver, the SDL timer and clock for the silent tick source.
 #include <SDL/SDL.h>
 
+#include "sound/audio_spec_sdl.h"
 #include "sound/pt_driver.h"
 #include "sound/ticks.h"
 
@@ -9,18 +10,7 @@ namespace {
 
 uint32_t platform_ms() { return SDL_GetTicks(); }
 
-// No obtained format is asked for: SDL converts to whatever the hardware plays,
-// so the callback always sees the requested format. The device opens paused.
-int open_sdl_audio(const pt_audiorequest& request) {
-    SDL_AudioSpec wanted{};
-    wanted.freq = request.frequency;
-    wanted.format = request.format;
-    wanted.channels = Uint8(request.channels);
-    wanted.samples = Uint16(request.samples);
-    wanted.callback = pt_audiocallback;
-    wanted.userdata = nullptr;
-    return SDL_OpenAudio(&wanted, nullptr) >= 0;
-}
+int open_sdl_audio(const pt_audiorequest& request) { return open_sdl_audio_for(request, pt_audiocallback); }
 
 void close_sdl_audio() { SDL_CloseAudio(); }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "sound/audio_spec_sdl.h"
 #include "sound/pt_driver.h"
 #include "sound/ticks.h"
 
@@ -40,15 +41,7 @@ void device_callback(void* userdata, uint8_t* stream, int bytes) {
     last_callback_ms = end;
 }
 
-int open_web_audio(const pt_audiorequest& request) {
-    SDL_AudioSpec wanted{};
-    wanted.freq = request.frequency;
-    wanted.format = request.format;
-    wanted.channels = Uint8(request.channels);
-    wanted.samples = Uint16(request.samples);
-    wanted.callback = device_callback;
-    return SDL_OpenAudio(&wanted, nullptr) >= 0;
-}
+int open_web_audio(const pt_audiorequest& request) { return open_sdl_audio_for(request, device_callback); }
 
 void close_web_audio() { SDL_CloseAudio(); }
 
