@@ -64,7 +64,16 @@ struct projected_vertex {
     int32_t z;  // camera-space z (16.16), UNUSABLE_Z if the vertex cannot be drawn
 };
 
-projected_vertex projected[MESH_MAX_VERTICES];
+// Room for the vertices of a frame's meshes, transformed together where the
+// depths they reach are needed before any is drawn.
+constexpr int PROJECTED_VERTICES = 2 * MESH_MAX_VERTICES;
+projected_vertex projected[PROJECTED_VERTICES];
+
+// The nearest and farthest depth of usable vertices.
+struct depth_range {
+    int32_t nearest = std::numeric_limits<int32_t>::min();
+    int32_t farthest = std::numeric_limits<int32_t>::max();
+};
 
 // A span's depth step without a division: n / count for count 1..320 is
 // (n · ⌈2^36 / count⌉) >> 36 exactly while |n| < 2^27 (n · count < 2^36).
@@ -135,7 +144,8 @@ bool mesh_is_valid(std::span<const int32_t> mesh) {
     return outside == 0;
 }
 
-void transform_and_project(const int32_t* vertex, int n, const int32_t* m) {
+void transform_and_project(const int32_t* vertex, int n, const int32_t* m, projected_vertex* out,
+                           depth_range& range) {
     for (int k = 0; k < n; ++k, vertex += VERTEX_WORDS) {
         const int32_t x = vertex[0], y = vertex[1], z = vertex[2];
         const int64_t tx = mul_fx12_trunc(m[0], x) + mul_fx12_trunc(m[1], y) + mul_fx12_trunc(m[2], z) +
@@ -144,7 +154,7 @@ void transform_and_project(const int32_t* vertex, int n, const int32_t* m) {
                            TRANSLATION_TO_FX16 * m[7];
         const int64_t tz = mul_fx12_trunc(m[8], x) + mul_fx12_trunc(m[9], y) + mul_fx12_trunc(m[10], z) +
                            TRANSLATION_TO_FX16 * m[11];
-        projected_vertex& p = projected[k];
+        projected_vertex& p = out[k];
         p.z = UNUSABLE_Z;
         if (tz > -NEAR_Z || tz <= FAR_Z) continue;
         if (tx > PROJECTABLE_LIMIT || tx < -PROJECTABLE_LIMIT || ty > PROJECTABLE_LIMIT || ty < -PROJECTABLE_LIMIT)
@@ -155,6 +165,8 @@ void transform_and_project(const int32_t* vertex, int n, const int32_t* m) {
         const int32_t sy = -PROJECTION_SCALE * int32_t(ty) / distance + CENTRE_Y;
         if (sx > SCREEN_GUARD || sx < -SCREEN_GUARD || sy > SCREEN_GUARD || sy < -SCREEN_GUARD) continue;
         p = {sx, sy, int32_t(tz)};
+        range.nearest = std::max(range.nearest, p.z);
+        range.farthest = std::min(range.farthest, p.z);
     }
 }
 
@@ -221,9 +233,10 @@ void find_colour_runs(const uint8_t* table) {
         for (int i = last; i >= 0 && table[i] == table[last]; --i) same_colour_run[i] += same_colour_run[0];
 }
 
-// What a span does with depths: test and write them, or (where every depth
-// has the same colour, so that only coverage shows) neither.
-enum span_depth { DEPTH_TESTED, DEPTH_IGNORED };
+// What a span does with depths: test and write them; rank them by key
+// (below); or (where every depth has the same colour, so that only coverage
+// shows) neither.
+enum span_depth { DEPTH_TESTED, DEPTH_KEYED, DEPTH_IGNORED };
 
 // Where every pixel of a triangle has one colour the span loop stores it
 // without looking it up.
@@ -231,6 +244,179 @@ struct span_colour {
     const uint8_t* table;  // colour_by_depth_less_one
     uint8_t colour;
 };
+
+// Depth keys. A pixel shows the colour of its nearest depth, and a depth's
+// colour is a step function of it, so ranking depths by the run of equal
+// colours they fall in (nearer runs rank higher) gives every pixel the same
+// colour as comparing the depths themselves: its highest key's colour. A
+// frame's depths cross a few runs, so each key keeps a bitmap of the pixels
+// it covers. A span sets a few bits there, in any order, without stepping a
+// depth or touching a pixel; at the end each pixel takes the colour of the
+// highest key covering it.
+constexpr int KEYS = 32;
+// Levels (a depth's colour entry before the wrap) one frame's keys may span:
+// 64 world units of depth.
+constexpr int32_t KEYED_LEVELS = 4096;
+constexpr int BITMAP_WORD_SHIFT = 6;  // 64 pixels a word; a row is five words
+constexpr int BITMAP_WORD_BITS = 1 << BITMAP_WORD_SHIFT;
+constexpr int BITMAP_WORDS = PICTURE_BYTES / BITMAP_WORD_BITS;
+static_assert(PICTURE_WIDTH % BITMAP_WORD_BITS == 0, "rows start on whole words");
+// All zero between frames: the pass that reads them clears them.
+uint64_t key_coverage[KEYS][BITMAP_WORDS];
+// Rows each key may have bits in: first and last.
+int32_t key_first_row[KEYS], key_last_row[KEYS];
+int key_count;
+// A depth's key: key_by_level[((depth - 1) >> 10) - the lowest level].
+uint8_t key_by_level[KEYED_LEVELS];
+uint8_t key_colour[KEYS];
+// Each key's lowest depth.
+int32_t key_start_depth[KEYS];
+// (lowest_level << 10) + 1: a depth less this, shifted down, indexes key_by_level.
+int32_t key_level_origin;
+
+uint8_t key_of_depth(int32_t depth) { return key_by_level[(depth - key_level_origin) >> DEPTH_COLOUR_SHIFT]; }
+
+// Per column of a row: its word's bits from it on, and up to it.
+struct column_masks {
+    uint64_t from[PICTURE_WIDTH], to[PICTURE_WIDTH];
+};
+constexpr column_masks masks_by_column = [] {
+    column_masks masks{};
+    for (int x = 0; x < PICTURE_WIDTH; ++x) {
+        const int bit = x % BITMAP_WORD_BITS;
+        masks.from[x] = ~uint64_t(0) << bit;
+        masks.to[x] = ~uint64_t(0) >> (BITMAP_WORD_BITS - 1 - bit);
+    }
+    return masks;
+}();
+constexpr int ROW_WORDS = PICTURE_WIDTH / BITMAP_WORD_BITS;
+
+// Words w0 < w1 of a row: the first from a bit on, the last up to one.
+[[gnu::noinline]] void cover_words(uint64_t* row_words, uint32_t w0, uint32_t w1, uint64_t from, uint64_t to) {
+    row_words[w0] |= from;
+    for (uint32_t w = w0 + 1; w < w1; ++w) row_words[w] = ~uint64_t(0);
+    row_words[w1] |= to;
+}
+
+// Columns xl..xr (xl <= xr) of a row whose words start at `row_words`.
+inline void cover_columns(uint64_t* row_words, uint32_t xl, uint32_t xr) {
+    const uint32_t w0 = xl >> BITMAP_WORD_SHIFT, w1 = xr >> BITMAP_WORD_SHIFT;
+    const uint64_t from = masks_by_column.from[xl], to = masks_by_column.to[xr];
+    if (w0 == w1) [[likely]]
+        row_words[w0] |= from & to;
+    else
+        cover_words(row_words, w0, w1, from, to);
+}
+
+// Each byte of bits as eight bytes of 0xFF where a bit is set, in memory order.
+struct byte_masks {
+    uint8_t lanes[256][8];
+};
+constexpr byte_masks bits_to_bytes = [] {
+    byte_masks masks{};
+    for (int b = 0; b < 256; ++b)
+        for (int j = 0; j < 8; ++j) masks.lanes[b][j] = (b >> j) & 1 ? 0xFF : 0;
+    return masks;
+}();
+
+// The pixels from `pixels` whose bits are set in `bits` take the colour,
+// eight at a time where any of eight is set.
+inline void paint_bits(uint8_t* pixels, uint64_t bits, uint64_t colour8) {
+    do {
+        const int lane = std::countr_zero(bits) & ~7;
+        const uint8_t eight = uint8_t(bits >> lane);
+        bits &= ~(uint64_t(0xFF) << lane);
+        uint64_t shown = colour8;
+        if (eight != 0xFF) {
+            uint64_t mask;
+            std::memcpy(&mask, bits_to_bytes.lanes[eight], sizeof mask);
+            std::memcpy(&shown, pixels + lane, sizeof shown);
+            shown ^= (shown ^ colour8) & mask;
+        }
+        std::memcpy(pixels + lane, &shown, sizeof shown);
+    } while (bits != 0);
+}
+
+// Pixels already painted by a higher key, while the keys are painted.
+uint64_t painted[BITMAP_WORDS];
+// Where the frame's keys have two colours: [1] the pixels showing the second
+// ([0] gathers the first's, and is never read).
+uint64_t shows_colour[2][BITMAP_WORDS];
+
+// Every pixel a key covers takes the colour of the highest key covering it;
+// the bitmaps are left clear.
+void paint_keys(uint8_t* dest) {
+    // Most tables have two colours: then the keys only sort out which pixels
+    // show which, and one pass over the covered words paints them.
+    uint8_t colours[2] = {key_colour[0], key_colour[0]};
+    bool two = true;
+    for (int k = 0; k < key_count && two; ++k) {
+        if (key_colour[k] == colours[0]) continue;
+        if (colours[1] == colours[0]) colours[1] = key_colour[k];
+        else two = key_colour[k] == colours[1];
+    }
+    int32_t top = PICTURE_HEIGHT, bottom = -1;
+    bool first = true;
+    for (int k = key_count - 1; k >= 0; --k) {
+        // The rows are the triangles', which may reach beyond the picture's.
+        const int32_t first_row = std::max(key_first_row[k], 0);
+        const int32_t last_row = std::min(key_last_row[k], PICTURE_HEIGHT - 1);
+        if (first_row > last_row) continue;
+        top = std::min(top, first_row);
+        bottom = std::max(bottom, last_row);
+        const uint64_t colour8 = fill_pattern(key_colour[k]);
+        uint64_t* bitmap = key_coverage[k];
+        const int32_t end = (last_row + 1) * ROW_WORDS;
+        if (first) {
+            // The highest key drawn paints all it covers; nothing is painted elsewhere yet.
+            std::fill(painted, painted + BITMAP_WORDS, 0);
+            if (two) std::fill(shows_colour[1], shows_colour[1] + BITMAP_WORDS, 0);
+            first = false;
+        }
+        if (two) {
+            uint64_t* shows = shows_colour[key_colour[k] == colours[1] && colours[1] != colours[0]];
+            for (int32_t w = first_row * ROW_WORDS; w != end; ++w) {
+                const uint64_t bits = bitmap[w];
+                if (bits == 0) continue;
+                bitmap[w] = 0;
+                shows[w] |= bits & ~painted[w];
+                painted[w] |= bits;
+            }
+            continue;
+        }
+        for (int32_t w = first_row * ROW_WORDS; w != end; ++w) {
+            const uint64_t bits = bitmap[w];
+            if (bits == 0) continue;
+            bitmap[w] = 0;
+            const uint64_t shown = bits & ~painted[w];
+            painted[w] |= bits;
+            if (shown != 0) paint_bits(dest + w * BITMAP_WORD_BITS, shown, colour8);
+        }
+    }
+    if (!two || first) return;
+    const uint64_t first8 = fill_pattern(colours[0]), change8 = first8 ^ fill_pattern(colours[1]);
+    const int32_t end = (bottom + 1) * ROW_WORDS;
+    for (int32_t w = top * ROW_WORDS; w != end; ++w) {
+        uint64_t covered = painted[w];
+        if (covered == 0) continue;
+        uint64_t second = shows_colour[1][w];
+        uint8_t* pixels = dest + w * BITMAP_WORD_BITS;
+        for (int lane = 0; lane != BITMAP_WORD_BITS; lane += 8, covered >>= 8, second >>= 8) {
+            const uint8_t eight = uint8_t(covered);
+            if (eight == 0) continue;
+            uint64_t second_mask, shown = first8;
+            std::memcpy(&second_mask, bits_to_bytes.lanes[uint8_t(second)], sizeof second_mask);
+            if (eight != 0xFF) {
+                uint64_t mask;
+                std::memcpy(&mask, bits_to_bytes.lanes[eight], sizeof mask);
+                std::memcpy(&shown, pixels + lane, sizeof shown);
+                shown ^= (shown ^ first8) & mask;
+            }
+            shown ^= change8 & second_mask;
+            std::memcpy(pixels + lane, &shown, sizeof shown);
+        }
+    }
+}
 
 // One row's span between its left and right edge points; depth steps from
 // left to right and the strict test keeps the first surface drawn at a depth.
@@ -272,13 +458,226 @@ inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, sp
     } while (++n != 0);
 }
 
-// Rows y0..y1 of a span from `l` to `r`, whose x is the larger on every one.
+// The columns between 16.16 x positions `lo` <= `hi` on a row, clipped as
+// fill_span clips; false where none is in the picture.
+template <bool INSIDE>
+inline bool span_columns(int32_t lo, int32_t hi, int32_t& xl, int32_t& xr) {
+    if (!INSIDE) {
+        if (hi < 0 || lo > SPAN_X_LIMIT) return false;
+        lo = std::max(lo, 0);
+        hi = std::min(hi, SPAN_X_LAST);
+    }
+    xl = lo >> FX16_SHIFT;
+    xr = hi >> FX16_SHIFT;
+    return true;
+}
+
+// A span whose ends' keys differ, at columns xl..xr of the row whose words
+// start at `words`, from depth `left` on. Keys change monotonically along it,
+// so each run of one key ends where the stepped depth first crosses the next
+// key's lowest depth: one division per change, where no step or reciprocal
+// finds that pixel as directly.
+[[gnu::noinline]] void split_keyed_span(int32_t words, int32_t xl, int32_t xr, int32_t left, int32_t right, int key,
+                                        int last_key) {
+    const int32_t count = xr - xl + 1;
+    const int32_t step = span_step(right - left, count);
+    int32_t start = xl;
+    if (step > 0) {
+        for (int next = key + 1; next <= last_key; ++next) {
+            // left + k·step >= the next key's lowest depth from k on
+            const int32_t split = (key_start_depth[next] - left + step - 1) / step;
+            if (split >= count) break;
+            if (xl + split > start) cover_columns(key_coverage[key] + words, uint32_t(start), uint32_t(xl + split - 1));
+            start = xl + split;
+            key = next;
+        }
+    } else if (step < 0) {
+        for (int next = key - 1; next >= last_key; --next) {
+            // left + k·step below this key's lowest depth from k on
+            const int32_t split = (left - key_start_depth[next + 1] - step) / -step;
+            if (split >= count) break;
+            if (xl + split > start) cover_columns(key_coverage[key] + words, uint32_t(start), uint32_t(xl + split - 1));
+            start = xl + split;
+            key = next;
+        }
+    }
+    cover_columns(key_coverage[key] + words, uint32_t(start), uint32_t(xr));
+}
+
+// What a triangle's spans do, one functor per way of drawing: called with
+// each row's first pixel and the row's left and right edge points.
 template <span_depth DEPTH, bool ONE_COLOUR, bool INSIDE>
-void fill_ordered_rows(edge_point l, int32_t ldx, int32_t ldz, edge_point r, int32_t rdx, int32_t rdz, int32_t y0,
-                       int32_t y1, uint8_t* dest, span_colour colours) {
+struct filled_spans {
+    uint8_t* dest;
+    span_colour colours;
+    void operator()(int32_t row, edge_point l, edge_point r) const {
+        fill_span<DEPTH, ONE_COLOUR, INSIDE>(row, l, r, dest, colours);
+    }
+};
+
+// How many rows, from one whose edge depth is `z` with key `key`, the edge
+// keeps that key while its depth steps by `dz` a row (at least one; rows
+// beyond any change count as many).
+inline int32_t rows_in_key(int32_t z, int32_t dz, int key) {
+    constexpr int32_t EVERY_ROW = std::numeric_limits<int32_t>::max();
+    if (dz > 0) return key + 1 < key_count ? (key_start_depth[key + 1] - z + dz - 1) / dz : EVERY_ROW;
+    if (dz < 0) return key > 0 ? (z - key_start_depth[key] - dz) / -dz : EVERY_ROW;
+    return EVERY_ROW;
+}
+
+// Rows from `row_words` to `end` between a left and a right edge.
+template <bool INSIDE>
+void cover_ordered_rows(int32_t lx, int32_t ldx, int32_t rx, int32_t rdx, uint64_t* row_words, uint64_t* end) {
+    for (; row_words != end; row_words += ROW_WORDS, lx += ldx, rx += rdx) {
+        int32_t xl, xr;
+        if (span_columns<INSIDE>(lx, rx, xl, xr)) cover_columns(row_words, uint32_t(xl), uint32_t(xr));
+    }
+}
+
+// How a run of rows' spans cross keys from their left ends to their right.
+enum key_crossing { RISING_ONCE, FALLING_ONCE, RISING_TWICE, FALLING_TWICE, SPLIT_ANY };
+
+struct edge_steps {
+    int32_t ldx, ldz, rdx, rdz;
+};
+
+// Row words `words` to `end` of a run whose spans cross keys as CROSSING
+// says, from key `low` up (for SPLIT_ANY, `low` is the left end's key).
+// Every depth of a span lies between its ends' (steps are truncated toward
+// zero), and keys change monotonically along it: each run of one key ends
+// where the stepped depth first crosses the next key's lowest depth.
+template <bool INSIDE, key_crossing CROSSING>
+void split_rows(edge_point l, edge_point r, edge_steps d, int32_t words, int32_t end, int low) {
+    for (; words != end; words += ROW_WORDS, l.x += d.ldx, l.z += d.ldz, r.x += d.rdx, r.z += d.rdz) {
+        int32_t xl, xr;
+        if (!span_columns<INSIDE>(l.x, r.x, xl, xr)) continue;
+        if constexpr (CROSSING == SPLIT_ANY) {
+            split_keyed_span(words, xl, xr, l.z, r.z, low, key_of_depth(r.z));
+            continue;
+        }
+        const int32_t count = xr - xl + 1;
+        const int32_t step = span_step(r.z - l.z, count);
+        uint64_t* const lower = key_coverage[low] + words;
+        uint64_t* const upper = key_coverage[low + 1] + words;
+        if constexpr (CROSSING == RISING_ONCE) {
+            // Pixels from the first at or above the higher key's lowest depth take it.
+            const int32_t split = step > 0 ? (key_start_depth[low + 1] - l.z + step - 1) / step : count;
+            if (split < count) {
+                cover_columns(lower, uint32_t(xl), uint32_t(xl + split - 1));
+                cover_columns(upper, uint32_t(xl + split), uint32_t(xr));
+            } else {
+                cover_columns(lower, uint32_t(xl), uint32_t(xr));
+            }
+        } else if constexpr (CROSSING == FALLING_ONCE) {
+            // Pixels from the first below the higher key's lowest depth take the lower key.
+            const int32_t split = step < 0 ? (l.z - key_start_depth[low + 1] - step) / -step : count;
+            if (split < count) {
+                cover_columns(upper, uint32_t(xl), uint32_t(xl + split - 1));
+                cover_columns(lower, uint32_t(xl + split), uint32_t(xr));
+            } else {
+                cover_columns(upper, uint32_t(xl), uint32_t(xr));
+            }
+        } else {
+            uint64_t* const top = key_coverage[low + 2] + words;
+            if constexpr (CROSSING == RISING_TWICE) {
+                // A band seen whole.
+                if (step <= 0) {
+                    cover_columns(lower, uint32_t(xl), uint32_t(xr));
+                    continue;
+                }
+                const int32_t a = std::min((key_start_depth[low + 1] - l.z + step - 1) / step, count);
+                const int32_t b = std::min((key_start_depth[low + 2] - l.z + step - 1) / step, count);
+                if (a > 0) cover_columns(lower, uint32_t(xl), uint32_t(xl + a - 1));
+                if (b > a) cover_columns(upper, uint32_t(xl + a), uint32_t(xl + b - 1));
+                if (b < count) cover_columns(top, uint32_t(xl + b), uint32_t(xr));
+            } else {
+                if (step >= 0) {
+                    cover_columns(top, uint32_t(xl), uint32_t(xr));
+                    continue;
+                }
+                const int32_t a = std::min((l.z - key_start_depth[low + 2] - step) / -step, count);
+                const int32_t b = std::min((l.z - key_start_depth[low + 1] - step) / -step, count);
+                if (a > 0) cover_columns(top, uint32_t(xl), uint32_t(xl + a - 1));
+                if (b > a) cover_columns(upper, uint32_t(xl + a), uint32_t(xl + b - 1));
+                if (b < count) cover_columns(lower, uint32_t(xl + b), uint32_t(xr));
+            }
+        }
+    }
+}
+
+// Spans of a triangle whose depths cross a change of key. Every depth of a
+// span lies between its ends' (steps are truncated toward zero), so equal
+// keys at the ends hold all along. Runs of rows whose ends keep their keys
+// go together: with one key they only cover, like a one-key triangle's.
+template <bool INSIDE>
+struct keyed_spans {
+    void operator()(int32_t row, edge_point l, edge_point r) const {
+        int32_t xl, xr;
+        if (!span_columns<INSIDE>(l.x, r.x, xl, xr)) return;
+        const uint8_t key = key_of_depth(l.z), last_key = key_of_depth(r.z);
+        const int32_t words = row / PICTURE_WIDTH * ROW_WORDS;
+        if (key == last_key)
+            cover_columns(key_coverage[key] + words, uint32_t(xl), uint32_t(xr));
+        else
+            split_keyed_span(words, xl, xr, l.z, r.z, key, last_key);
+    }
+
+    void rows(edge_point l, int32_t ldx, int32_t ldz, edge_point r, int32_t rdx, int32_t rdz, int32_t y0,
+              int32_t y1) const {
+        const edge_steps d{ldx, ldz, rdx, rdz};
+        int32_t words = y0 * ROW_WORDS;
+        // Each end's key, and for how many more rows it holds.
+        int key = key_of_depth(l.z), last_key = key_of_depth(r.z);
+        int32_t left_rows = rows_in_key(l.z, ldz, key), right_rows = rows_in_key(r.z, rdz, last_key);
+        for (int32_t left = y1 - y0 + 1;;) {
+            const int32_t run = std::min({left_rows, right_rows, left});
+            const int32_t end = words + run * ROW_WORDS;
+            if (key == last_key) {
+                uint64_t* bitmap = key_coverage[key];
+                cover_ordered_rows<INSIDE>(l.x, ldx, r.x, rdx, bitmap + words, bitmap + end);
+            } else if (key + 1 == last_key) {
+                split_rows<INSIDE, RISING_ONCE>(l, r, d, words, end, key);
+            } else if (key == last_key + 1) {
+                split_rows<INSIDE, FALLING_ONCE>(l, r, d, words, end, last_key);
+            } else if (key + 2 == last_key) {
+                split_rows<INSIDE, RISING_TWICE>(l, r, d, words, end, key);
+            } else if (key == last_key + 2) {
+                split_rows<INSIDE, FALLING_TWICE>(l, r, d, words, end, last_key);
+            } else {
+                split_rows<INSIDE, SPLIT_ANY>(l, r, d, words, end, key);
+            }
+            left -= run;
+            if (left == 0) return;
+            words = end;
+            l.x += run * ldx;
+            l.z += run * ldz;
+            r.x += run * rdx;
+            r.z += run * rdz;
+            left_rows -= run;
+            right_rows -= run;
+            if (left_rows == 0) {
+                key = key_of_depth(l.z);
+                left_rows = rows_in_key(l.z, ldz, key);
+            }
+            if (right_rows == 0) {
+                last_key = key_of_depth(r.z);
+                right_rows = rows_in_key(r.z, rdz, last_key);
+            }
+        }
+    }
+};
+
+// Rows y0..y1 of a span from `l` to `r`, whose x is the larger on every one.
+template <typename SPANS>
+void walk_ordered_rows(edge_point l, int32_t ldx, int32_t ldz, edge_point r, int32_t rdx, int32_t rdz, int32_t y0,
+                       int32_t y1, const SPANS& spans) {
+    if constexpr (requires { spans.rows(l, ldx, ldz, r, rdx, rdz, y0, y1); }) {
+        spans.rows(l, ldx, ldz, r, rdx, rdz, y0, y1);
+        return;
+    }
     const int32_t end_row = (y1 + 1) * PICTURE_WIDTH;
     for (int32_t row = y0 * PICTURE_WIDTH; row != end_row; row += PICTURE_WIDTH) {
-        fill_span<DEPTH, ONE_COLOUR, INSIDE>(row, l, r, dest, colours);
+        spans(row, l, r);
         l.x += ldx;
         l.z += ldz;
         r.x += rdx;
@@ -288,12 +687,11 @@ void fill_ordered_rows(edge_point l, int32_t ldx, int32_t ldz, edge_point r, int
 
 // Rows y0..y1 crossed by exactly two edges, `first` before `second` in the
 // triangle's edge order: the left end is the smaller x, the first edge's on a tie.
-template <span_depth DEPTH, bool ONE_COLOUR, bool INSIDE>
-void fill_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int32_t y1, uint8_t* dest,
-               span_colour colours) {
+template <typename SPANS>
+void walk_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int32_t y1, const SPANS& spans) {
     const auto row_span = [&](int32_t y) {
         const edge_point a = edge_at(first, y), b = edge_at(second, y);
-        fill_span<DEPTH, ONE_COLOUR, INSIDE>(y * PICTURE_WIDTH, b.x < a.x ? b : a, b.x > a.x ? b : a, dest, colours);
+        spans(y * PICTURE_WIDTH, b.x < a.x ? b : a, b.x > a.x ? b : a);
     };
     // How far the second edge lies right of the first: a straight line over
     // the rows, so where it has one sign at both ends of a run of rows the
@@ -305,13 +703,13 @@ void fill_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int3
     const int64_t gap_first = gap(y0), gap_last = gap(y1);
     const auto depths_meet = [&](int32_t y) { return edge_at(first, y).z == edge_at(second, y).z; };
     if (gap_first >= 0 && gap_last >= 0) {
-        fill_ordered_rows<DEPTH, ONE_COLOUR, INSIDE>(edge_at(first, y0), first.dx, first.dz, edge_at(second, y0),
-                                                     second.dx, second.dz, y0, y1, dest, colours);
+        walk_ordered_rows(edge_at(first, y0), first.dx, first.dz, edge_at(second, y0), second.dx, second.dz, y0, y1,
+                          spans);
         return;
     }
     if (gap_first <= 0 && gap_last <= 0 && (gap_first != 0 || depths_meet(y0)) && (gap_last != 0 || depths_meet(y1))) {
-        fill_ordered_rows<DEPTH, ONE_COLOUR, INSIDE>(edge_at(second, y0), second.dx, second.dz, edge_at(first, y0),
-                                                     first.dx, first.dz, y0, y1, dest, colours);
+        walk_ordered_rows(edge_at(second, y0), second.dx, second.dz, edge_at(first, y0), first.dx, first.dz, y0, y1,
+                          spans);
         return;
     }
     // Otherwise the edges cross, or meet at different depths, at the first
@@ -329,19 +727,16 @@ void fill_rows(const edge_walk& first, const edge_walk& second, int32_t y0, int3
         } else {
             const edge_point a = edge_at(first, y0), b = edge_at(second, y0);
             if (gap_top > 0)
-                fill_ordered_rows<DEPTH, ONE_COLOUR, INSIDE>(a, first.dx, first.dz, b, second.dx, second.dz, y0, y_end,
-                                                             dest, colours);
+                walk_ordered_rows(a, first.dx, first.dz, b, second.dx, second.dz, y0, y_end, spans);
             else
-                fill_ordered_rows<DEPTH, ONE_COLOUR, INSIDE>(b, second.dx, second.dz, a, first.dx, first.dz, y0, y_end,
-                                                             dest, colours);
+                walk_ordered_rows(b, second.dx, second.dz, a, first.dx, first.dz, y0, y_end, spans);
         }
     }
     if (!last_apart) row_span(y1);
 }
 
-template <span_depth DEPTH, bool ONE_COLOUR, bool INSIDE>
-void fill_triangle(const edge_walk* edges, int n, int32_t min_y, int32_t mid_y, int32_t max_y, uint8_t* dest,
-                   span_colour colours) {
+template <typename SPANS>
+void walk_triangle(const edge_walk* edges, int n, int32_t min_y, int32_t mid_y, int32_t max_y, const SPANS& spans) {
     const int32_t first_row = std::max(min_y, 0), last_row = std::min(max_y, PICTURE_HEIGHT - 1);
     // Above and below the middle corner each row meets two edges (those
     // covering it); the middle corner's row meets every sloping edge.
@@ -354,7 +749,7 @@ void fill_triangle(const edge_walk* edges, int n, int32_t min_y, int32_t mid_y, 
     if (first_row < mid_y) {
         const int32_t y1 = std::min(mid_y - 1, last_row);
         covering(first_row, y1, pair);
-        fill_rows<DEPTH, ONE_COLOUR, INSIDE>(edges[pair[0]], edges[pair[1]], first_row, y1, dest, colours);
+        walk_rows(edges[pair[0]], edges[pair[1]], first_row, y1, spans);
     }
     if (mid_y >= first_row && mid_y <= last_row) {
         // Left is the smallest x, right the largest, the earlier edge on a tie.
@@ -365,12 +760,99 @@ void fill_triangle(const edge_walk* edges, int n, int32_t min_y, int32_t mid_y, 
             if (e.x < l.x) l = e;
             if (e.x > r.x) r = e;
         }
-        fill_span<DEPTH, ONE_COLOUR, INSIDE>(mid_y * PICTURE_WIDTH, l, r, dest, colours);
+        spans(mid_y * PICTURE_WIDTH, l, r);
     }
     if (last_row > mid_y) {
         const int32_t y0 = std::max(mid_y + 1, first_row);
         covering(y0, last_row, pair);
-        fill_rows<DEPTH, ONE_COLOUR, INSIDE>(edges[pair[0]], edges[pair[1]], y0, last_row, dest, colours);
+        walk_rows(edges[pair[0]], edges[pair[1]], y0, last_row, spans);
+    }
+}
+
+// A triangle's spans from its edges in their order (a front face is never
+// flat, so at most one is horizontal).
+template <typename SPANS>
+void walk_triangle(const projected_vertex& p0, const projected_vertex& p1, const projected_vertex& p2,
+                   int32_t min_y, int32_t mid_y, int32_t max_y, const SPANS& spans) {
+    edge_walk edges[3];
+    int n = 0;
+    n += start_edge(edges[n], p0, p1);
+    n += start_edge(edges[n], p1, p2);
+    n += start_edge(edges[n], p2, p0);
+    walk_triangle(edges, n, min_y, mid_y, max_y, spans);
+}
+
+// Rows y0..y1 between two edges' x positions (16.16, at row y0, and their
+// steps) into a key's bitmap. Only coverage counts here, so whichever edge
+// is left is: where the gap between them keeps one sign at both ends it
+// keeps it throughout (it is a straight line over the rows).
+template <bool INSIDE>
+void cover_rows(int32_t ax, int32_t adx, int32_t bx, int32_t bdx, int32_t y0, int32_t y1, uint64_t* bitmap) {
+    const int32_t rows = y1 - y0;
+    const int64_t gap_first = int64_t(bx) - ax, gap_last = int64_t(bx + rows * bdx) - (ax + rows * adx);
+    uint64_t* row_words = bitmap + y0 * ROW_WORDS;
+    uint64_t* const end = bitmap + (y1 + 1) * ROW_WORDS;
+    if (gap_first < 0 || gap_last < 0) {
+        if (gap_first > 0 || gap_last > 0) {
+            // The edges cross: each row takes its own order.
+            for (; row_words != end; row_words += ROW_WORDS, ax += adx, bx += bdx) {
+                int32_t xl, xr;
+                if (span_columns<INSIDE>(std::min(ax, bx), std::max(ax, bx), xl, xr))
+                    cover_columns(row_words, uint32_t(xl), uint32_t(xr));
+            }
+            return;
+        }
+        std::swap(ax, bx);
+        std::swap(adx, bdx);
+    }
+    cover_ordered_rows<INSIDE>(ax, adx, bx, bdx, row_words, end);
+}
+
+// A one-key triangle's coverage, the rows of walk_triangle: above the middle
+// corner the two edges from the top one, below it the two to the bottom one,
+// and on its row every sloping edge.
+template <bool INSIDE>
+void cover_triangle(const projected_vertex* t, const projected_vertex* m, const projected_vertex* b, uint64_t* bitmap) {
+    if (m->y < t->y) std::swap(t, m);
+    if (b->y < m->y) std::swap(m, b);
+    if (m->y < t->y) std::swap(t, m);
+    const int32_t first_row = std::max(t->y, 0), last_row = std::min(b->y, PICTURE_HEIGHT - 1);
+    // Each edge from its upper corner, as start_edge makes it.
+    const auto slope = [](const projected_vertex* upper, const projected_vertex* lower) {
+        return (lower->x * FX16_ONE - upper->x * FX16_ONE) / (lower->y - upper->y);
+    };
+    const int32_t long_dx = slope(t, b);
+    const auto long_x = [&](int32_t y) { return t->x * FX16_ONE + (y - t->y) * long_dx; };
+    const int32_t mid = m->y;
+    if (t->y < mid) {
+        const int32_t top_dx = slope(t, m);
+        if (first_row < mid) {
+            const int32_t y1 = std::min(mid - 1, last_row);
+            cover_rows<INSIDE>(long_x(first_row), long_dx, t->x * FX16_ONE + (first_row - t->y) * top_dx, top_dx,
+                               first_row, y1, bitmap);
+        }
+        if (mid >= first_row && mid <= last_row) {
+            const int32_t a = long_x(mid), c = t->x * FX16_ONE + (mid - t->y) * top_dx;
+            int32_t lo = std::min(a, c), hi = std::max(a, c);
+            if (mid < b->y) {
+                lo = std::min(lo, m->x * FX16_ONE);
+                hi = std::max(hi, m->x * FX16_ONE);
+            }
+            int32_t xl, xr;
+            if (span_columns<INSIDE>(lo, hi, xl, xr)) cover_columns(bitmap + mid * ROW_WORDS, uint32_t(xl), uint32_t(xr));
+        }
+    } else if (mid >= first_row && mid <= last_row) {
+        // A flat top: its row runs between its two corners.
+        const int32_t a = t->x * FX16_ONE, c = m->x * FX16_ONE;
+        int32_t xl, xr;
+        if (span_columns<INSIDE>(std::min(a, c), std::max(a, c), xl, xr))
+            cover_columns(bitmap + mid * ROW_WORDS, uint32_t(xl), uint32_t(xr));
+    }
+    if (last_row > mid) {
+        const int32_t y0 = std::max(mid + 1, first_row);
+        const int32_t bottom_dx = slope(m, b);
+        cover_rows<INSIDE>(long_x(y0), long_dx, m->x * FX16_ONE + (y0 - mid) * bottom_dx, bottom_dx, y0, last_row,
+                           bitmap);
     }
 }
 
@@ -386,47 +868,113 @@ void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const
     // Edge positions lie between their corners: wholly left or right of the
     // picture fills no span.
     if (std::max({p0.x, p1.x, p2.x}) < 0 || std::min({p0.x, p1.x, p2.x}) > PICTURE_WIDTH - 1) return;
-    // The edges in their order; a front face is never flat, so at most one is horizontal.
-    edge_walk edges[3];
-    int n = 0;
-    n += start_edge(edges[n], p0, p1);
-    n += start_edge(edges[n], p1, p2);
-    n += start_edge(edges[n], p2, p0);
     const int32_t mid_y = p0.y + p1.y + p2.y - min_y - max_y;
-    // Every depth drawn lies between the corners' (edge and span steps are
-    // truncated toward zero), and the colour band grows with -z.
-    const int32_t nearest_band = (-std::max({p0.z, p1.z, p2.z})) >> DEPTH_COLOUR_SHIFT;
-    const int32_t farthest_band = (-std::min({p0.z, p1.z, p2.z})) >> DEPTH_COLOUR_SHIFT;
-    const int32_t first_entry = nearest_band & DEPTH_COLOUR_MASK;
-    // Edge and span ends lie between the corners too.
+    // Edge and span ends lie between the corners.
     const bool inside = std::min({p0.x, p1.x, p2.x}) >= 0 && std::max({p0.x, p1.x, p2.x}) <= PICTURE_WIDTH - 1;
-    const bool one_colour = farthest_band - nearest_band < same_colour_run[first_entry];
-    const span_colour colours = one_colour ? span_colour{nullptr, depth_colour_table[first_entry]}
-                                           : span_colour{colour_by_depth_less_one, 0};
-    if (one_colour) {
-        if (inside)
-            fill_triangle<DEPTH, true, true>(edges, n, min_y, mid_y, max_y, dest, colours);
-        else
-            fill_triangle<DEPTH, true, false>(edges, n, min_y, mid_y, max_y, dest, colours);
-    } else if constexpr (DEPTH == DEPTH_TESTED) {
-        if (inside)
-            fill_triangle<DEPTH, false, true>(edges, n, min_y, mid_y, max_y, dest, colours);
-        else
-            fill_triangle<DEPTH, false, false>(edges, n, min_y, mid_y, max_y, dest, colours);
+    // Every depth drawn lies between the corners' too (edge and span steps
+    // are truncated toward zero), and the colour band grows with -z.
+    const int32_t nearest_depth = std::max({p0.z, p1.z, p2.z}), farthest_depth = std::min({p0.z, p1.z, p2.z});
+    if constexpr (DEPTH == DEPTH_KEYED) {
+        const uint8_t nearest = key_of_depth(nearest_depth), farthest = key_of_depth(farthest_depth);
+        for (int k = farthest; k <= nearest; ++k) {
+            key_first_row[k] = std::min(key_first_row[k], min_y);
+            key_last_row[k] = std::max(key_last_row[k], max_y);
+        }
+        if (nearest == farthest) {
+            uint64_t* bitmap = key_coverage[nearest];
+            if (inside)
+                cover_triangle<true>(&p0, &p1, &p2, bitmap);
+            else
+                cover_triangle<false>(&p0, &p1, &p2, bitmap);
+        } else if (inside) {
+            walk_triangle(p0, p1, p2, min_y, mid_y, max_y, keyed_spans<true>{});
+        } else {
+            walk_triangle(p0, p1, p2, min_y, mid_y, max_y, keyed_spans<false>{});
+        }
+    } else {
+        const int32_t nearest_band = (-nearest_depth) >> DEPTH_COLOUR_SHIFT;
+        const int32_t farthest_band = (-farthest_depth) >> DEPTH_COLOUR_SHIFT;
+        const int32_t first_entry = nearest_band & DEPTH_COLOUR_MASK;
+        if (farthest_band - nearest_band < same_colour_run[first_entry]) {
+            const span_colour colours{nullptr, depth_colour_table[first_entry]};
+            if (inside)
+                walk_triangle(p0, p1, p2, min_y, mid_y, max_y, filled_spans<DEPTH, true, true>{dest, colours});
+            else
+                walk_triangle(p0, p1, p2, min_y, mid_y, max_y, filled_spans<DEPTH, true, false>{dest, colours});
+        } else if constexpr (DEPTH == DEPTH_TESTED) {
+            const span_colour colours{colour_by_depth_less_one, 0};
+            if (inside)
+                walk_triangle(p0, p1, p2, min_y, mid_y, max_y, filled_spans<DEPTH, false, true>{dest, colours});
+            else
+                walk_triangle(p0, p1, p2, min_y, mid_y, max_y, filled_spans<DEPTH, false, false>{dest, colours});
+        }
     }
+}
+
+// A mesh's triangles through its vertices as transformed into `vertices`.
+template <span_depth DEPTH>
+void draw_faces(std::span<const int32_t> mesh, const projected_vertex* vertices, uint8_t* dest,
+                const uint8_t* depth_colour_table) {
+    const size_t face_count_word = MESH_HEADER_WORDS + VERTEX_WORDS * size_t(mesh[0]);
+    const int f = mesh[face_count_word];
+    const int32_t* index = mesh.data() + face_count_word + 1;
+    for (int k = 0; k < f; ++k, index += TRIANGLE_WORDS)
+        draw_triangle<DEPTH>(vertices[index[0]], vertices[index[1]], vertices[index[2]], dest, depth_colour_table);
 }
 
 // Draws a mesh through matrix `m`.
 template <span_depth DEPTH>
 void draw_triangles(std::span<const int32_t> mesh, const int32_t* m, uint8_t* dest, const uint8_t* depth_colour_table) {
     if (!mesh_is_valid(mesh)) return;
-    const int n = mesh[0];
-    transform_and_project(mesh.data() + MESH_HEADER_WORDS, n, m);
-    const size_t face_count_word = MESH_HEADER_WORDS + VERTEX_WORDS * size_t(n);
-    const int f = mesh[face_count_word];
-    const int32_t* index = mesh.data() + face_count_word + 1;
-    for (int k = 0; k < f; ++k, index += TRIANGLE_WORDS)
-        draw_triangle<DEPTH>(projected[index[0]], projected[index[1]], projected[index[2]], dest, depth_colour_table);
+    depth_range unused;
+    transform_and_project(mesh.data() + MESH_HEADER_WORDS, mesh[0], m, projected, unused);
+    draw_faces<DEPTH>(mesh, projected, dest, depth_colour_table);
+}
+
+// Every valid mesh transformed into `projected`, one after another, and the
+// depths their usable vertices reach; false where they do not all fit.
+bool project_meshes(std::span<const placed_mesh> meshes, depth_range& range) {
+    int used = 0;
+    for (const placed_mesh& placed : meshes) {
+        if (!mesh_is_valid(placed.mesh)) continue;
+        const int n = placed.mesh[0];
+        if (n > PROJECTED_VERTICES - used) return false;
+        transform_and_project(placed.mesh.data() + MESH_HEADER_WORDS, n, placed.matrix, projected + used, range);
+        used += n;
+    }
+    return true;
+}
+
+// Keys for the depths from `farthest` to `nearest`; false where they cross
+// more runs of colour than keys can rank, or more levels than the table holds.
+bool prepare_depth_keys(depth_range range) {
+    const int32_t nearest = range.nearest, farthest = range.farthest;
+    if (nearest < farthest) {  // nothing can be drawn
+        key_count = 0;
+        return true;
+    }
+    const int32_t lowest = (farthest - 1) >> DEPTH_COLOUR_SHIFT, highest = (nearest - 1) >> DEPTH_COLOUR_SHIFT;
+    if (highest - lowest >= KEYED_LEVELS) return false;
+    // Keys rise by one wherever the colour changes, nearer being higher.
+    int key = 0;
+    uint8_t colour = colour_by_depth_less_one[lowest & DEPTH_COLOUR_MASK];
+    key_colour[key] = colour;
+    key_start_depth[key] = lowest * (1 << DEPTH_COLOUR_SHIFT) + 1;
+    for (int32_t level = lowest; level <= highest; ++level) {
+        const uint8_t here = colour_by_depth_less_one[level & DEPTH_COLOUR_MASK];
+        if (here != colour) {
+            if (++key == KEYS) return false;
+            colour = here;
+            key_colour[key] = colour;
+            key_start_depth[key] = level * (1 << DEPTH_COLOUR_SHIFT) + 1;
+        }
+        key_by_level[level - lowest] = uint8_t(key);
+    }
+    key_count = key + 1;
+    std::fill(key_first_row, key_first_row + key_count, PICTURE_HEIGHT);
+    std::fill(key_last_row, key_last_row + key_count, -1);
+    key_level_origin = lowest * (1 << DEPTH_COLOUR_SHIFT) + 1;
+    return true;
 }
 
 }  // namespace
@@ -474,12 +1022,23 @@ void draw_mesh(std::span<const int32_t> mesh, uint8_t* dest, const uint8_t* dept
 void draw_meshes(std::span<const placed_mesh> meshes, uint8_t* dest, const uint8_t* depth_colour_table) {
     find_colour_runs(depth_colour_table);
     // With one colour at every depth only the triangles' coverage shows.
-    const bool one_colour = same_colour_run[0] == EVERY_DEPTH;
-    if (!one_colour) clear_zbuffer();
-    for (const placed_mesh& placed : meshes) {
-        if (one_colour)
+    if (same_colour_run[0] == EVERY_DEPTH) {
+        for (const placed_mesh& placed : meshes)
             draw_triangles<DEPTH_IGNORED>(placed.mesh, placed.matrix, dest, depth_colour_table);
-        else
+        return;
+    }
+    depth_range range;
+    if (project_meshes(meshes, range) && prepare_depth_keys(range)) {
+        int used = 0;
+        for (const placed_mesh& placed : meshes) {
+            if (!mesh_is_valid(placed.mesh)) continue;
+            draw_faces<DEPTH_KEYED>(placed.mesh, projected + used, dest, depth_colour_table);
+            used += placed.mesh[0];
+        }
+        paint_keys(dest);
+    } else {
+        clear_zbuffer();
+        for (const placed_mesh& placed : meshes)
             draw_triangles<DEPTH_TESTED>(placed.mesh, placed.matrix, dest, depth_colour_table);
     }
 }

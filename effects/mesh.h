@@ -50,7 +50,10 @@ struct placed_mesh {
 // One frame's objects in one call: the same pixels as clear_zbuffer() and then
 // draw_mesh() for each, in order, through its own matrix, all with one table
 // (current_matrix is left alone). Where the table has one colour throughout,
-// depth cannot change a pixel, so none is tested and zbuffer is left as it was.
+// depth cannot change a pixel, so none is tested. Where the frame's depths
+// cross only a few changes of colour, a pixel's nearest depth is found by the
+// run of one colour it falls in, without a depth buffer. Either way zbuffer
+// is left as it was; otherwise it holds the frame's depths.
 void draw_meshes(std::span<const placed_mesh> meshes, uint8_t* dest, const uint8_t* depth_colour_table);
 
 // The built-in mesh tables as word spans (the spiked ball is in native order

@@ -17,15 +17,20 @@ namespace {
 
 constexpr int32_t UNIT = 65536;
 
-// Depth colour tables: every entry its own colour, one colour throughout, and
-// narrow bands, one of them running over the table's end into its start.
+// Depth colour tables: every entry its own colour, one colour throughout,
+// narrow bands (one of them running over the table's end into its start), and
+// one wide band of one or two colours: the last two change colour seldom
+// enough over a frame's depths for several meshes to be drawn without the
+// depth buffer, with two colours and with three.
 std::vector<std::vector<uint8_t>> depth_tables() {
-    std::vector<uint8_t> distinct(256), one(256, 9), bands(256);
+    std::vector<uint8_t> distinct(256), one(256, 9), bands(256), wide(256), wide_two(256);
     for (int i = 0; i < 256; ++i) {
         distinct[size_t(i)] = uint8_t(i * 7 + 3);
         bands[size_t(i)] = (i + 2) % 64 < 5 ? 255 : 0;
+        wide[size_t(i)] = i > 100 && i < 112 ? 255 : 0;
+        wide_two[size_t(i)] = i > 100 && i < 112 ? (i < 106 ? 77 : 255) : 0;
     }
-    return {distinct, one, bands};
+    return {distinct, one, bands, wide, wide_two};
 }
 
 // Draws `mesh` with both renderers from the same depth buffer, over a picture
@@ -56,6 +61,27 @@ int expect_same_drawing(const std::vector<int32_t>& mesh, const char* what) {
         EXPECT_EQ(got_depth, want_depth) << what << ", table " << int(table[1]);
         changed = 0;
         for (size_t i = 0; i < got_depth.size(); ++i) changed += got_depth[i] != zbuffer_start[i];
+
+        // draw_meshes, alone and behind the wall: the reference's pixels from
+        // an empty depth buffer, however the frame's depths are ranked.
+        placed_mesh placed[2];
+        matrix_identity();
+        placed[0].mesh = wall;
+        std::copy(current_matrix, current_matrix + MATRIX_WORDS, placed[0].matrix);
+        placed[1].mesh = mesh;
+        std::copy(saved.begin(), saved.end(), placed[1].matrix);
+        for (const size_t first : {size_t(1), size_t(0)}) {
+            std::vector<uint8_t> together(PICTURE_BYTES, 5), want_together(PICTURE_BYTES, 5);
+            clear_zbuffer();
+            for (size_t k = first; k < 2; ++k) {
+                std::copy(placed[k].matrix, placed[k].matrix + MATRIX_WORDS, current_matrix);
+                reference_draw_mesh(placed[k].mesh, want_together.data(), table.data());
+            }
+            draw_meshes(std::span(placed).subspan(first), together.data(), table.data());
+            EXPECT_EQ(together, want_together) << what << " with draw_meshes, " << 2 - first << " meshes, table "
+                                               << int(table[1]) << "/" << int(table[105]);
+        }
+        std::copy(saved.begin(), saved.end(), current_matrix);
     }
     return changed;
 }
