@@ -422,7 +422,7 @@ void paint_keys(uint8_t* dest) {
 // left to right and the strict test keeps the first surface drawn at a depth.
 // `row` is the row's first pixel. INSIDE: the triangle lies within the
 // picture's columns, so no span needs clipping.
-template <span_depth DEPTH, bool ONE_COLOUR, bool INSIDE>
+template <bool ONE_COLOUR, bool INSIDE>
 inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, span_colour colours) {
     int32_t xl, xr;
     if (INSIDE) {
@@ -436,10 +436,6 @@ inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, sp
         if (xr < xl) return;
     }
     const int32_t count = xr - xl + 1;
-    if (DEPTH == DEPTH_IGNORED) {
-        fill_bytes(dest + row + xl, count, fill_pattern(colours.colour));
-        return;
-    }
     const int32_t step = span_step(r.z - l.z, count);
     int32_t depth = l.z;
     // Indexed from the span's end with n running up to 0: one counter for both
@@ -506,12 +502,12 @@ inline bool span_columns(int32_t lo, int32_t hi, int32_t& xl, int32_t& xr) {
 
 // What a triangle's spans do, one functor per way of drawing: called with
 // each row's first pixel and the row's left and right edge points.
-template <span_depth DEPTH, bool ONE_COLOUR, bool INSIDE>
+template <bool ONE_COLOUR, bool INSIDE>
 struct filled_spans {
     uint8_t* dest;
     span_colour colours;
     void operator()(int32_t row, edge_point l, edge_point r) const {
-        fill_span<DEPTH, ONE_COLOUR, INSIDE>(row, l, r, dest, colours);
+        fill_span<ONE_COLOUR, INSIDE>(row, l, r, dest, colours);
     }
 };
 
@@ -525,12 +521,31 @@ inline int32_t rows_in_key(int32_t z, int32_t dz, int key) {
     return EVERY_ROW;
 }
 
-// Rows from `row_words` to `end` between a left and a right edge.
-template <bool INSIDE>
-void cover_ordered_rows(int32_t lx, int32_t ldx, int32_t rx, int32_t rdx, uint64_t* row_words, uint64_t* end) {
-    for (; row_words != end; row_words += ROW_WORDS, lx += ldx, rx += rdx) {
+// Where a triangle's coverage alone shows, what its rows become: bits in a
+// key's bitmap, or bytes of one colour. Each starts at a row, moves down one
+// at a time, and takes the columns xl..xr of its current row.
+struct bitmap_rows {
+    uint64_t* bitmap;
+    uint64_t* words = nullptr;
+    void start(int32_t y) { words = bitmap + y * ROW_WORDS; }
+    void next() { words += ROW_WORDS; }
+    void span(int32_t xl, int32_t xr) const { cover_columns(words, uint32_t(xl), uint32_t(xr)); }
+};
+struct byte_rows {
+    uint8_t* dest;
+    uint64_t pattern;
+    uint8_t* row = nullptr;
+    void start(int32_t y) { row = dest + y * PICTURE_WIDTH; }
+    void next() { row += PICTURE_WIDTH; }
+    void span(int32_t xl, int32_t xr) const { fill_bytes(row + xl, xr - xl + 1, pattern); }
+};
+
+// `count` rows from the sink's current one between a left and a right edge.
+template <bool INSIDE, typename ROWS>
+void cover_ordered_rows(int32_t lx, int32_t ldx, int32_t rx, int32_t rdx, int32_t count, ROWS rows) {
+    for (; count != 0; --count, rows.next(), lx += ldx, rx += rdx) {
         int32_t xl, xr;
-        if (span_columns<INSIDE>(lx, rx, xl, xr)) cover_columns(row_words, uint32_t(xl), uint32_t(xr));
+        if (span_columns<INSIDE>(lx, rx, xl, xr)) rows.span(xl, xr);
     }
 }
 
@@ -633,8 +648,8 @@ struct keyed_spans {
             const int32_t run = std::min({left_rows, right_rows, left});
             const int32_t end = words + run * ROW_WORDS;
             if (key == last_key) {
-                uint64_t* bitmap = key_coverage[key];
-                cover_ordered_rows<INSIDE>(l.x, ldx, r.x, rdx, bitmap + words, bitmap + end);
+                bitmap_rows one_key{key_coverage[key], key_coverage[key] + words};
+                cover_ordered_rows<INSIDE>(l.x, ldx, r.x, rdx, run, one_key);
             } else if (key + 1 == last_key) {
                 split_rows<INSIDE, RISING_ONCE>(l, r, d, words, end, key);
             } else if (key == last_key + 1) {
@@ -783,36 +798,34 @@ void walk_triangle(const projected_vertex& p0, const projected_vertex& p1, const
 }
 
 // Rows y0..y1 between two edges' x positions (16.16, at row y0, and their
-// steps) into a key's bitmap. Only coverage counts here, so whichever edge
-// is left is: where the gap between them keeps one sign at both ends it
-// keeps it throughout (it is a straight line over the rows).
-template <bool INSIDE>
-void cover_rows(int32_t ax, int32_t adx, int32_t bx, int32_t bdx, int32_t y0, int32_t y1, uint64_t* bitmap) {
-    const int32_t rows = y1 - y0;
-    const int64_t gap_first = int64_t(bx) - ax, gap_last = int64_t(bx + rows * bdx) - (ax + rows * adx);
-    uint64_t* row_words = bitmap + y0 * ROW_WORDS;
-    uint64_t* const end = bitmap + (y1 + 1) * ROW_WORDS;
+// steps). Only coverage counts here, so whichever edge is left is: where the
+// gap between them keeps one sign at both ends it keeps it throughout (it is
+// a straight line over the rows).
+template <bool INSIDE, typename ROWS>
+void cover_rows(int32_t ax, int32_t adx, int32_t bx, int32_t bdx, int32_t y0, int32_t y1, ROWS rows) {
+    const int32_t count = y1 - y0 + 1;
+    const int64_t gap_first = int64_t(bx) - ax, gap_last = int64_t(bx + (count - 1) * bdx) - (ax + (count - 1) * adx);
+    rows.start(y0);
     if (gap_first < 0 || gap_last < 0) {
         if (gap_first > 0 || gap_last > 0) {
             // The edges cross: each row takes its own order.
-            for (; row_words != end; row_words += ROW_WORDS, ax += adx, bx += bdx) {
+            for (int32_t k = 0; k != count; ++k, rows.next(), ax += adx, bx += bdx) {
                 int32_t xl, xr;
-                if (span_columns<INSIDE>(std::min(ax, bx), std::max(ax, bx), xl, xr))
-                    cover_columns(row_words, uint32_t(xl), uint32_t(xr));
+                if (span_columns<INSIDE>(std::min(ax, bx), std::max(ax, bx), xl, xr)) rows.span(xl, xr);
             }
             return;
         }
         std::swap(ax, bx);
         std::swap(adx, bdx);
     }
-    cover_ordered_rows<INSIDE>(ax, adx, bx, bdx, row_words, end);
+    cover_ordered_rows<INSIDE>(ax, adx, bx, bdx, count, rows);
 }
 
-// A one-key triangle's coverage, the rows of walk_triangle: above the middle
-// corner the two edges from the top one, below it the two to the bottom one,
-// and on its row every sloping edge.
-template <bool INSIDE>
-void cover_triangle(const projected_vertex* t, const projected_vertex* m, const projected_vertex* b, uint64_t* bitmap) {
+// A triangle whose pixels all show one colour: the rows of walk_triangle,
+// above the middle corner between the two edges from the top one, below it
+// between the two to the bottom one, and on its row across every sloping edge.
+template <bool INSIDE, typename ROWS>
+void cover_triangle(const projected_vertex* t, const projected_vertex* m, const projected_vertex* b, ROWS rows) {
     if (m->y < t->y) std::swap(t, m);
     if (b->y < m->y) std::swap(m, b);
     if (m->y < t->y) std::swap(t, m);
@@ -824,12 +837,18 @@ void cover_triangle(const projected_vertex* t, const projected_vertex* m, const 
     const int32_t long_dx = slope(t, b);
     const auto long_x = [&](int32_t y) { return t->x * FX16_ONE + (y - t->y) * long_dx; };
     const int32_t mid = m->y;
+    const auto middle_row = [&](int32_t lo, int32_t hi) {
+        int32_t xl, xr;
+        if (!span_columns<INSIDE>(lo, hi, xl, xr)) return;
+        rows.start(mid);
+        rows.span(xl, xr);
+    };
     if (t->y < mid) {
         const int32_t top_dx = slope(t, m);
         if (first_row < mid) {
             const int32_t y1 = std::min(mid - 1, last_row);
             cover_rows<INSIDE>(long_x(first_row), long_dx, t->x * FX16_ONE + (first_row - t->y) * top_dx, top_dx,
-                               first_row, y1, bitmap);
+                               first_row, y1, rows);
         }
         if (mid >= first_row && mid <= last_row) {
             const int32_t a = long_x(mid), c = t->x * FX16_ONE + (mid - t->y) * top_dx;
@@ -838,21 +857,17 @@ void cover_triangle(const projected_vertex* t, const projected_vertex* m, const 
                 lo = std::min(lo, m->x * FX16_ONE);
                 hi = std::max(hi, m->x * FX16_ONE);
             }
-            int32_t xl, xr;
-            if (span_columns<INSIDE>(lo, hi, xl, xr)) cover_columns(bitmap + mid * ROW_WORDS, uint32_t(xl), uint32_t(xr));
+            middle_row(lo, hi);
         }
     } else if (mid >= first_row && mid <= last_row) {
         // A flat top: its row runs between its two corners.
-        const int32_t a = t->x * FX16_ONE, c = m->x * FX16_ONE;
-        int32_t xl, xr;
-        if (span_columns<INSIDE>(std::min(a, c), std::max(a, c), xl, xr))
-            cover_columns(bitmap + mid * ROW_WORDS, uint32_t(xl), uint32_t(xr));
+        middle_row(std::min(t->x, m->x) * FX16_ONE, std::max(t->x, m->x) * FX16_ONE);
     }
     if (last_row > mid) {
         const int32_t y0 = std::max(mid + 1, first_row);
         const int32_t bottom_dx = slope(m, b);
         cover_rows<INSIDE>(long_x(y0), long_dx, m->x * FX16_ONE + (y0 - mid) * bottom_dx, bottom_dx, y0, last_row,
-                           bitmap);
+                           rows);
     }
 }
 
@@ -881,16 +896,22 @@ void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const
             key_last_row[k] = std::max(key_last_row[k], max_y);
         }
         if (nearest == farthest) {
-            uint64_t* bitmap = key_coverage[nearest];
             if (inside)
-                cover_triangle<true>(&p0, &p1, &p2, bitmap);
+                cover_triangle<true>(&p0, &p1, &p2, bitmap_rows{key_coverage[nearest]});
             else
-                cover_triangle<false>(&p0, &p1, &p2, bitmap);
+                cover_triangle<false>(&p0, &p1, &p2, bitmap_rows{key_coverage[nearest]});
         } else if (inside) {
             walk_triangle(p0, p1, p2, min_y, mid_y, max_y, keyed_spans<true>{});
         } else {
             walk_triangle(p0, p1, p2, min_y, mid_y, max_y, keyed_spans<false>{});
         }
+    } else if constexpr (DEPTH == DEPTH_IGNORED) {
+        // One colour at every depth.
+        const byte_rows rows{dest, fill_pattern(depth_colour_table[0])};
+        if (inside)
+            cover_triangle<true>(&p0, &p1, &p2, rows);
+        else
+            cover_triangle<false>(&p0, &p1, &p2, rows);
     } else {
         const int32_t nearest_band = (-nearest_depth) >> DEPTH_COLOUR_SHIFT;
         const int32_t farthest_band = (-farthest_depth) >> DEPTH_COLOUR_SHIFT;
@@ -898,15 +919,15 @@ void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const
         if (farthest_band - nearest_band < same_colour_run[first_entry]) {
             const span_colour colours{nullptr, depth_colour_table[first_entry]};
             if (inside)
-                walk_triangle(p0, p1, p2, min_y, mid_y, max_y, filled_spans<DEPTH, true, true>{dest, colours});
+                walk_triangle(p0, p1, p2, min_y, mid_y, max_y, filled_spans<true, true>{dest, colours});
             else
-                walk_triangle(p0, p1, p2, min_y, mid_y, max_y, filled_spans<DEPTH, true, false>{dest, colours});
-        } else if constexpr (DEPTH == DEPTH_TESTED) {
+                walk_triangle(p0, p1, p2, min_y, mid_y, max_y, filled_spans<true, false>{dest, colours});
+        } else {
             const span_colour colours{colour_by_depth_less_one, 0};
             if (inside)
-                walk_triangle(p0, p1, p2, min_y, mid_y, max_y, filled_spans<DEPTH, false, true>{dest, colours});
+                walk_triangle(p0, p1, p2, min_y, mid_y, max_y, filled_spans<false, true>{dest, colours});
             else
-                walk_triangle(p0, p1, p2, min_y, mid_y, max_y, filled_spans<DEPTH, false, false>{dest, colours});
+                walk_triangle(p0, p1, p2, min_y, mid_y, max_y, filled_spans<false, false>{dest, colours});
         }
     }
 }
