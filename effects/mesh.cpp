@@ -250,8 +250,9 @@ struct span_colour {
 // colours they fall in (nearer runs rank higher) gives every pixel the same
 // colour as comparing the depths themselves: its highest key's colour. A
 // frame's depths cross a few runs, so each key keeps a bitmap of the pixels
-// it covers. A span sets a few bits there, in any order, without stepping a
-// depth or touching a pixel; at the end each pixel takes the colour of the
+// it covers. A span sets bits there, in any order, without testing a depth
+// or touching a pixel (one crossing a change of key is split where its
+// stepped depth crosses it); at the end each pixel takes the colour of the
 // highest key covering it.
 constexpr int KEYS = 32;
 // Levels (a depth's colour entry before the wrap) one frame's keys may span:

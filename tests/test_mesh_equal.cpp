@@ -19,9 +19,9 @@ constexpr int32_t UNIT = 65536;
 
 // Depth colour tables: every entry its own colour, one colour throughout,
 // narrow bands (one of them running over the table's end into its start), and
-// one wide band of one or two colours: the last two change colour seldom
-// enough over a frame's depths for several meshes to be drawn without the
-// depth buffer, with two colours and with three.
+// one wide band on black, of one colour or of two: those last two change
+// colour seldom enough over a frame's depths for draw_meshes to rank them
+// without the depth buffer, with two colours in all and with three.
 std::vector<std::vector<uint8_t>> depth_tables() {
     std::vector<uint8_t> distinct(256), one(256, 9), bands(256), wide(256), wide_two(256);
     for (int i = 0; i < 256; ++i) {
