@@ -270,12 +270,11 @@ int key_count;
 // A depth's key: key_by_level[((depth - 1) >> 10) - the lowest level].
 uint8_t key_by_level[KEYED_LEVELS];
 uint8_t key_colour[KEYS];
-// Each key's lowest depth.
+// Each key's lowest depth; the first key's, (lowest level << 10) + 1, taken
+// from a depth and shifted down, indexes key_by_level.
 int32_t key_start_depth[KEYS];
-// (lowest_level << 10) + 1: a depth less this, shifted down, indexes key_by_level.
-int32_t key_level_origin;
 
-uint8_t key_of_depth(int32_t depth) { return key_by_level[(depth - key_level_origin) >> DEPTH_COLOUR_SHIFT]; }
+uint8_t key_of_depth(int32_t depth) { return key_by_level[(depth - key_start_depth[0]) >> DEPTH_COLOUR_SHIFT]; }
 
 // Per column of a row: its word's bits from it on, and up to it.
 struct column_masks {
@@ -365,7 +364,6 @@ void paint_keys(uint8_t* dest) {
         if (first_row > last_row) continue;
         top = std::min(top, first_row);
         bottom = std::max(bottom, last_row);
-        const uint64_t colour8 = fill_pattern(key_colour[k]);
         uint64_t* bitmap = key_coverage[k];
         const int32_t end = (last_row + 1) * ROW_WORDS;
         if (first) {
@@ -385,6 +383,7 @@ void paint_keys(uint8_t* dest) {
             }
             continue;
         }
+        const uint64_t colour8 = fill_pattern(key_colour[k]);
         for (int32_t w = first_row * ROW_WORDS; w != end; ++w) {
             const uint64_t bits = bitmap[w];
             if (bits == 0) continue;
@@ -419,6 +418,21 @@ void paint_keys(uint8_t* dest) {
     }
 }
 
+// The columns between 16.16 x positions `lo` <= `hi` on a row; false where
+// none is in the picture. Unless INSIDE, clipping moves the ends but keeps
+// their depths, as the edges left them.
+template <bool INSIDE>
+inline bool span_columns(int32_t lo, int32_t hi, int32_t& xl, int32_t& xr) {
+    if (!INSIDE) {
+        if (hi < 0 || lo > SPAN_X_LIMIT) return false;
+        lo = std::max(lo, 0);
+        hi = std::min(hi, SPAN_X_LAST);
+    }
+    xl = lo >> FX16_SHIFT;
+    xr = hi >> FX16_SHIFT;
+    return true;
+}
+
 // One row's span between its left and right edge points; depth steps from
 // left to right and the strict test keeps the first surface drawn at a depth.
 // `row` is the row's first pixel. INSIDE: the triangle lies within the
@@ -426,16 +440,7 @@ void paint_keys(uint8_t* dest) {
 template <bool ONE_COLOUR, bool INSIDE>
 inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, span_colour colours) {
     int32_t xl, xr;
-    if (INSIDE) {
-        xl = l.x >> FX16_SHIFT;
-        xr = r.x >> FX16_SHIFT;
-    } else {
-        if (r.x < 0 || l.x > SPAN_X_LIMIT) return;
-        // Clipping moves the ends but keeps their depths, as the edges left them.
-        xl = std::max(l.x, 0) >> FX16_SHIFT;
-        xr = (r.x > SPAN_X_LIMIT ? SPAN_X_LAST : r.x) >> FX16_SHIFT;
-        if (xr < xl) return;
-    }
+    if (!span_columns<INSIDE>(l.x, r.x, xl, xr)) return;
     const int32_t count = xr - xl + 1;
     const int32_t step = span_step(r.z - l.z, count);
     int32_t depth = l.z;
@@ -453,20 +458,6 @@ inline void fill_span(int32_t row, edge_point l, edge_point r, uint8_t* dest, sp
         }
         depth += step;
     } while (++n != 0);
-}
-
-// The columns between 16.16 x positions `lo` <= `hi` on a row, clipped as
-// fill_span clips; false where none is in the picture.
-template <bool INSIDE>
-inline bool span_columns(int32_t lo, int32_t hi, int32_t& xl, int32_t& xr) {
-    if (!INSIDE) {
-        if (hi < 0 || lo > SPAN_X_LIMIT) return false;
-        lo = std::max(lo, 0);
-        hi = std::min(hi, SPAN_X_LAST);
-    }
-    xl = lo >> FX16_SHIFT;
-    xr = hi >> FX16_SHIFT;
-    return true;
 }
 
 // A span whose ends' keys differ, at columns xl..xr of the row whose words
@@ -995,7 +986,6 @@ bool prepare_depth_keys(depth_range range) {
     key_count = key + 1;
     std::fill(key_first_row, key_first_row + key_count, PICTURE_HEIGHT);
     std::fill(key_last_row, key_last_row + key_count, -1);
-    key_level_origin = lowest * (1 << DEPTH_COLOUR_SHIFT) + 1;
     return true;
 }
 
