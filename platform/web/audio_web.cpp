@@ -67,6 +67,7 @@ int pt_starttimer(int rate) {
     samples_done = 0;
     music_start_ms = platform_ms();
     last_callback_ms = -1;
+    cost = {};  // the page's figures describe this run only, a replay too
     if (output_mode != OUTPUT_SILENT) SDL_PauseAudio(0);
     return 1;
 }
