@@ -13,6 +13,55 @@
 #include "sound/pt_driver.h"
 #include "sound/ticks.h"
 
+// The emulation's own scheduling of each buffer, plus a list of what is
+// scheduled, so a seek can silence the buffers mixed for the moment it left.
+EM_JS(void, keep_track_of_queued_buffers, (), {
+    var audio = SDL.audio;
+    if (!audio) return;
+    var queued = [];
+    audio.pushAudio = function(ptr, bytes) {
+        if (audio.paused) return;
+        var context = SDL.audioContext;
+        var frames = bytes / audio.bytesPerSample / audio.channels;
+        var buffer = context.createBuffer(audio.channels, frames, audio.freq);
+        SDL.fillWebAudioBufferFromHeap(ptr, frames, buffer);
+        var source = context.createBufferSource();
+        source.buffer = buffer;
+        source.connect(context.destination);
+        var at = Math.max(context.currentTime + audio.bufferingDelay, audio.nextPlayTime);
+        source.start(at);
+        audio.nextPlayTime = at + audio.bufferDurationSecs;
+        queued.push(source);
+        source.onended = function() {
+            var i = queued.indexOf(source);
+            if (i >= 0) queued.splice(i, 1);
+        };
+    };
+    audio.dropQueued = function() {
+        queued.forEach(function(source) { source.stop(); });
+        queued = [];
+        audio.nextPlayTime = 0;
+    };
+});
+
+EM_JS(void, drop_queued_buffers, (), {
+    if (SDL.audio && SDL.audio.dropQueued) SDL.audio.dropQueued();
+});
+
+EM_JS(void, suspend_audio_context, (int suspend), {
+    var context = SDL.audioContext;
+    if (context) (suspend ? context.suspend() : context.resume()).catch(function() {});
+});
+
+// Seconds between the end of what was mixed and what is heard now.
+EM_JS(double, seconds_queued_in_front, (double assumed_base, double assumed_output), {
+    var context = SDL.audioContext;
+    var audio = SDL.audio;
+    if (!context || !audio) return 0;
+    var queued = Math.max(0, audio.nextPlayTime - context.currentTime);
+    return queued + (context.baseLatency || assumed_base) + (context.outputLatency || assumed_output);
+});
+
 namespace {
 
 // A device that has not called back for this long has stopped (the emulation
@@ -20,20 +69,63 @@ namespace {
 constexpr double DEVICE_STALL_MS = 250.0;
 constexpr uint32_t MS_PER_SECOND = 1000;
 
-int64_t samples_done = 0;      // samples produced since the music started
-uint32_t music_start_ms = 0;   // SDL_GetTicks() when it started
-double last_callback_ms = -1;  // emscripten_get_now() of the latest device callback
-web_audio_cost cost{};
+// Latencies an audio context reports as 0 mean "not known" in some engines
+// (WebKitGTK's outputLatency): a typical device buffer and one render quantum
+// stand in for them.
+constexpr double ASSUMED_OUTPUT_LATENCY_S = 0.02;
+constexpr double ASSUMED_BASE_LATENCY_S = 128.0 / OUTPUT_RATE_HIGH;
 
-uint32_t platform_ms() { return SDL_GetTicks(); }
+int64_t samples_done = 0;      // samples produced since the music started
+uint32_t music_start_ms = 0;   // SDL_GetTicks() at which sample 0 was due
+double last_callback_ms = -1;  // emscripten_get_now() of the latest device callback
+bool paused = false;
+uint32_t paused_at_ms = 0;
+int64_t last_heard = 0;        // what is heard never goes back, but for a seek
+web_audio_cost cost{};
 
 int sample_bytes() { return output_mode == OUTPUT_S16_44100 ? 2 : 1; }
 int output_rate() { return output_mode == OUTPUT_S16_44100 ? OUTPUT_RATE_HIGH : OUTPUT_RATE_LOW; }
 
-void device_callback(void* userdata, uint8_t* stream, int bytes) {
-    const double begin = emscripten_get_now();
-    pt_audiocallback(userdata, stream, bytes);
+// The sample at which each recent tick starts and the song position it
+// published, to tell the position being heard: more ticks than are ever queued.
+constexpr int HEARD_TICKS = 64;
+struct tick_mark {
+    int64_t sample;
+    int position;
+};
+tick_mark marks[HEARD_TICKS];
+int mark_count = 0;
+int mark_next = 0;
+int64_t next_tick_sample = 0;
+void (*replayer_tick)() = nullptr;
+
+void forget_ticks() { mark_count = mark_next = 0; }
+
+void mark_tick(int64_t sample, int position) {
+    marks[mark_next] = {sample, position};
+    mark_next = (mark_next + 1) % HEARD_TICKS;
+    mark_count = std::min(HEARD_TICKS, mark_count + 1);
+}
+
+void recording_tick() {
+    replayer_tick();
+    mark_tick(next_tick_sample, pt_songpos());
+    next_tick_sample += pt_ticks.tick_samples;
+}
+
+// Mixes the next samples, the device's or the clock's, noting where ticks fall.
+void mix_next(uint8_t* stream, int bytes) {
+    next_tick_sample = samples_done + pt_ticks.carry_samples;
+    pt_audiocallback(nullptr, stream, bytes);
     samples_done += bytes / sample_bytes();
+}
+
+uint32_t platform_ms() { return SDL_GetTicks(); }
+
+
+void device_callback(void*, uint8_t* stream, int bytes) {
+    const double begin = emscripten_get_now();
+    mix_next(stream, bytes);
     const double end = emscripten_get_now();
     ++cost.calls;
     cost.total_ms += end - begin;
@@ -41,7 +133,11 @@ void device_callback(void* userdata, uint8_t* stream, int bytes) {
     last_callback_ms = end;
 }
 
-int open_web_audio(const pt_audiorequest& request) { return open_sdl_audio_for(request, device_callback); }
+int open_web_audio(const pt_audiorequest& request) {
+    if (!open_sdl_audio_for(request, device_callback)) return 0;
+    keep_track_of_queued_buffers();
+    return 1;
+}
 
 void close_web_audio() { SDL_CloseAudio(); }
 
@@ -68,6 +164,13 @@ int pt_starttimer(int rate) {
     music_start_ms = platform_ms();
     last_callback_ms = -1;
     cost = {};  // the page's figures describe this run only, a replay too
+    paused = false;
+    last_heard = 0;
+    forget_ticks();
+    if (pt_ticks.tick != recording_tick) {
+        replayer_tick = pt_ticks.tick;
+        pt_ticks.tick = recording_tick;
+    }
     if (output_mode != OUTPUT_SILENT) SDL_PauseAudio(0);
     return 1;
 }
@@ -85,6 +188,7 @@ bool web_open_audio() {
 }
 
 void web_clock_ticks() {
+    if (paused) return;
     if (output_mode == OUTPUT_SILENT) {
         pt_timertick(0);
         return;
@@ -94,10 +198,66 @@ void web_clock_ticks() {
     int16_t unheard[AUDIO_BUFFER_SAMPLES];
     while (samples_done < due) {
         const int n = int(std::min<int64_t>(AUDIO_BUFFER_SAMPLES, due - samples_done));
-        pt_audiocallback(nullptr, reinterpret_cast<uint8_t*>(unheard), n * sample_bytes());
-        samples_done += n;
+        mix_next(reinterpret_cast<uint8_t*>(unheard), n * sample_bytes());
         cost.clock_samples += n;
     }
 }
 
 web_audio_cost web_audio_costs() { return cost; }
+
+// The context is suspended rather than fed silence: the buffers already
+// queued stay where they are and play on at the resume.
+void web_audio_pause(bool pause) {
+    if (pause == paused) return;
+    paused = pause;
+    if (pause) {
+        paused_at_ms = platform_ms();
+    } else {
+        const uint32_t paused_ms = platform_ms() - paused_at_ms;
+        music_start_ms += paused_ms;
+        pt_ticks.tick_start += paused_ms;
+        last_callback_ms = -1;
+    }
+    if (output_mode != OUTPUT_SILENT) suspend_audio_context(pause);
+}
+
+bool web_audio_paused() { return paused; }
+
+void web_audio_restart_at(int64_t sample) {
+    samples_done = sample;
+    last_heard = sample;
+    forget_ticks();
+    mark_tick(sample, pt_songpos());
+    music_start_ms = platform_ms() - uint32_t(sample * MS_PER_SECOND / output_rate());
+    last_callback_ms = -1;
+    if (output_mode != OUTPUT_SILENT) drop_queued_buffers();
+}
+
+int64_t web_samples_due() {
+    const uint32_t now = paused ? paused_at_ms : platform_ms();
+    return int64_t(now - music_start_ms) * output_rate() / MS_PER_SECOND;
+}
+
+int64_t web_samples_mixed() { return samples_done; }
+
+int64_t web_samples_heard() {
+    if (output_mode == OUTPUT_SILENT) return web_samples_due();
+    const double behind_s = seconds_queued_in_front(ASSUMED_BASE_LATENCY_S, ASSUMED_OUTPUT_LATENCY_S);
+    // A starved queue restarts a little later than it ran dry: hold the moment.
+    last_heard = std::max(last_heard, samples_done - int64_t(behind_s * output_rate()));
+    return last_heard;
+}
+
+int web_heard_position() {
+    if (output_mode == OUTPUT_SILENT || mark_count == 0) return pt_songpos();
+    const int64_t heard = web_samples_heard();
+    int latest = (mark_next + HEARD_TICKS - mark_count) % HEARD_TICKS;  // the oldest mark
+    for (int i = 0; i < mark_count; ++i) {
+        const tick_mark& mark = marks[(mark_next + HEARD_TICKS - mark_count + i) % HEARD_TICKS];
+        if (mark.sample > heard) break;
+        latest = (mark_next + HEARD_TICKS - mark_count + i) % HEARD_TICKS;
+    }
+    return marks[latest].position;
+}
+
+int web_output_rate() { return output_rate(); }

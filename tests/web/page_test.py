@@ -92,6 +92,11 @@ def png_pixels(data):
     return width, height, rows
 
 
+def format_time(ms):
+    seconds = int(ms) // 1000
+    return f"{seconds // 60}:{seconds % 60:02d}"
+
+
 def song_rows(position):
     return position // 100 * ROWS_PER_ORDER + position % 100
 
@@ -238,6 +243,96 @@ class Run:
         rows = (song_rows(after["position"]) - song_rows(before["position"])) / (time.monotonic() - started)
         self.check(abs(rows / ROWS_PER_SECOND - 1) <= 0.1, f"without audio the clock keeps the song going: "
                    f"{rows:.2f} rows/s")
+
+    def moment(self):
+        return self.b.js("var o = window.ombrolux; return [o.time, o.position, o.paused, "
+                         "SDL.audioContext ? SDL.audioContext.currentTime : -1];")
+
+    def toggle_pause(self):
+        """Space, or on a phone a tap on the picture."""
+        if self.b.touch:
+            x, y, w, h = self.rect("#canvas")
+            self.b.tap(x + w / 2, y + h / 2)
+        else:
+            self.b.key("Space")
+
+    def pause(self):
+        self.toggle_pause()
+        self.wait_for("the pause", lambda: self.moment()[2], 3)
+        time.sleep(0.3)  # what was queued before the pause
+        first = self.moment()
+        time.sleep(2)
+        still = self.moment()
+        self.check(still[:3] == first[:3] and still[3] == first[3],
+                   f"paused, the moment, the position and the audio time stand still for 2 s ({first} {still})")
+        self.check(self.b.js("return location.hash;") == "#t=" + format_time(still[0]),
+                   f"the address names the paused moment ({format_time(still[0])})")
+        self.sharp_pixels()
+
+    def resume(self):
+        before = self.moment()
+        self.toggle_pause()
+        self.wait_for("the resume", lambda: not self.moment()[2], 3)
+        time.sleep(1.0)
+        after = self.moment()
+        self.check(after[0] > before[0] and song_rows(after[1]) > song_rows(before[1]) and after[3] > before[3],
+                   f"resumed, the moment, the position and the audio time move again ({before} {after})")
+
+    def sharp_pixels(self):
+        """Every screenshot pixel over the (paused) picture has one of the
+        picture's own colours: nothing smoothed between neighbours."""
+        colours = set(tuple(c) for c in self.b.js("""
+            var c = Module.canvas, d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            var seen = new Set();
+            for (var i = 0; i < d.length; i += 4) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+            return Array.from(seen).map(function (v) { return [v >> 16, (v >> 8) & 255, v & 255]; });"""))
+        width, height, rows = png_pixels(self.b.screenshot())
+        x, y, w, h = self.rect("#canvas")
+        inner = self.b.js("return innerWidth;")
+        ratio = width / inner
+        top, bottom = int(y * ratio) + 2, int((y + h) * ratio) - 2
+        left, right = int(x * ratio) + 2, int((x + w) * ratio) - 2
+        foreign = sum(1 for row in rows[top:bottom:3] for pixel in row[left:right] if pixel not in colours)
+        self.check(len(colours) >= 8 and foreign == 0, f"sharp pixels: no colour in the screenshot's picture "
+                   f"that the picture lacks ({foreign} foreign pixels, {len(colours)} colours)")
+
+    def scene_table(self):
+        return self.b.js("return ombrolux.scenes;")
+
+    def seek_keys(self):
+        """While paused: -> goes 10 s on, Page Down to the next scene's start."""
+        before = self.moment()
+        self.b.key("ArrowRight")
+        after = self.wait_for("the step forward", lambda: (lambda m: m if m[0] != before[0] else None)(self.moment()), 3)
+        self.check(after[0] == before[0] + 10000 and abs(song_rows(after[1]) - song_rows(before[1]) - 90) <= 1,
+                   f"-> goes 10 s and 90 rows on ({before[:2]} to {after[:2]})")
+        scenes = self.scene_table()
+        following = next(s for s in scenes if s["ms"] > after[0])
+        self.b.key("PageDown")
+        landed = self.wait_for("the next scene", lambda: (lambda m: m if m[0] != after[0] else None)(self.moment()), 3)
+        self.check(landed[0] == following["ms"] and landed[1] == following["position"]
+                   and self.state()["scene"] == following["name"],
+                   f"Page Down goes to the start of {following['name']} ({landed[:2]})")
+
+    def timeline_click(self):
+        x, y, w, h = self.rect("#timeline")
+        total = self.state()["total"]
+        self.b.click(x + w * 0.75, y + h / 2)
+        landed = self.wait_for("the timeline seek", lambda: (lambda m: m if m[0] >= total / 2 else None)(self.moment()), 3)
+        self.check(abs(landed[0] - total * 0.75) <= total / w + 1000,
+                   f"a click at three quarters of the timeline goes to {format_time(landed[0])} of {format_time(total)}")
+
+    def link(self):
+        """A #t= link opens the page ready to start at that moment."""
+        scenes = self.scene_table()
+        target = scenes[len(scenes) // 2]
+        self.b.open(self.url + "#t=" + target["name"])
+        self.wait_for("the start card", lambda: "start at " + format_time(target["ms"]) in self.card_text(), 30)
+        self.gesture()
+        self.wait_for("the start", lambda: self.state()["state"] == "running", 10)
+        now = self.moment()
+        self.check(target["ms"] <= now[0] <= target["ms"] + 2000 and song_rows(now[1]) - song_rows(target["position"]) <= 18,
+                   f"#t={target['name']} starts there ({now[:2]}, scene at {target['ms']} ms, {target['position']})")
 
     def end_and_replay(self):
         self.b.key("Escape")
