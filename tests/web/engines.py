@@ -53,6 +53,7 @@ class SeleniumEngine:
     """What Chromium and WebKitGTK share through Selenium."""
 
     touch = False
+    fullscreen = True  # goes fullscreen when asked
     groups = ()
 
     def open(self, url):
@@ -215,6 +216,7 @@ class Firefox:
 
     name = "firefox"
     touch = False
+    fullscreen = False  # refused while headless
 
     def __init__(self, puppeteer_folder):
         self.folders = Folders("firefox")

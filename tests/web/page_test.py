@@ -244,6 +244,35 @@ class Run:
         self.check(abs(rows / ROWS_PER_SECOND - 1) <= 0.1, f"without audio the clock keeps the song going: "
                    f"{rows:.2f} rows/s")
 
+    def fullscreen(self):
+        """The fullscreen button, clicked or tapped, and back. Headless Firefox
+        refuses every fullscreen request (a fullscreenerror, even with the user's
+        activation): there the request itself, made within the click, is checked."""
+        x, y, w, h = self.b.js("""
+            window.fullscreenAsked = null;
+            var stage = document.getElementById('stage');
+            ['requestFullscreen', 'webkitRequestFullscreen'].forEach(function (name) {
+                var original = stage[name];
+                if (original) stage[name] = function () {
+                    window.fullscreenAsked = !navigator.userActivation || navigator.userActivation.isActive;
+                    return original.apply(this, arguments);
+                };
+            });
+            var b = Array.prototype.filter.call(document.querySelectorAll('.fullscreen'),
+                                                function (e) { return e.offsetWidth > 0; })[0].getBoundingClientRect();
+            return [b.left, b.top, b.width, b.height];""")
+        (self.b.tap if self.b.touch else self.b.click)(x + w / 2, y + h / 2)
+        full = "var f = document.fullscreenElement || document.webkitFullscreenElement; return f ? f.id : null;"
+        if not self.b.fullscreen:
+            self.wait_for("the fullscreen request", lambda: self.b.js("return window.fullscreenAsked;") is not None, 3)
+            self.check(self.b.js("return window.fullscreenAsked;"),
+                       "the fullscreen button asks for fullscreen within the click")
+            return
+        self.check(self.wait_for("fullscreen", lambda: self.b.js(full), 3) == "stage",
+                   "the fullscreen button takes the page to fullscreen")
+        self.b.js("(document.exitFullscreen || document.webkitExitFullscreen).call(document);")
+        self.wait_for("the end of fullscreen", lambda: self.b.js(full) is None, 3)
+
     def moment(self):
         return self.b.js("var o = window.ombrolux; return [o.time, o.position, o.paused, "
                          "SDL.audioContext ? SDL.audioContext.currentTime : -1];")
@@ -366,6 +395,7 @@ class Run:
             with open(path, "wb") as f:
                 f.write(self.b.screenshot())
             self.figure["screenshot"] = path
+        self.fullscreen()
         if not self.b.touch:
             self.volume()
         self.background()
