@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <fstream>
@@ -90,7 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
         module_case{"ompt_PatternJump.mod", false, {0, 1, 44100 * 3 + 17, 44100, 44100 * 7 + 5}},
         module_case{"ompt_PatLoop-Break.mod", true, {882, 44100 * 4 + 333, 1234, 44100 * 9}},
         // Short looped samples at many pitches, with tempo changes.
-        module_case{"xmp_blue_damage.mod", true, {44100 * 20 + 1, 44100 * 2, 44100 * 31 + 881}}));
+        module_case{"xmp_blue_damage.mod", true, {44100 * 20 + 1, 44100 * 2, 44100 * 31 + 881}}),
+    [](const ::testing::TestParamInfo<module_case>& param) {
+        std::string name = param.param.file;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
 
 struct demo_run {
     std::vector<uint64_t> hashes;  // picture and palette of each frame
