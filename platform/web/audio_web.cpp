@@ -75,7 +75,6 @@ constexpr uint32_t MS_PER_SECOND = 1000;
 constexpr double ASSUMED_OUTPUT_LATENCY_S = 0.02;
 constexpr double ASSUMED_BASE_LATENCY_S = 128.0 / OUTPUT_RATE_HIGH;
 
-int64_t samples_done = 0;      // samples produced since the music started
 uint32_t music_start_ms = 0;   // SDL_GetTicks() at which sample 0 was due
 double last_callback_ms = -1;  // emscripten_get_now() of the latest device callback
 bool paused = false;
@@ -86,46 +85,15 @@ web_audio_cost cost{};
 int sample_bytes() { return output_mode == OUTPUT_S16_44100 ? 2 : 1; }
 int output_rate() { return output_mode == OUTPUT_S16_44100 ? OUTPUT_RATE_HIGH : OUTPUT_RATE_LOW; }
 
-// The sample at which each recent tick starts and the song position it
-// published, to tell the position being heard: more ticks than are ever queued.
-constexpr int HEARD_TICKS = 64;
-struct tick_mark {
-    int64_t sample;
-    int position;
-};
-tick_mark marks[HEARD_TICKS];
-int mark_count = 0;
-int mark_next = 0;
-int64_t next_tick_sample = 0;
-void (*replayer_tick)() = nullptr;
-
-void forget_ticks() { mark_count = mark_next = 0; }
-
-void mark_tick(int64_t sample, int position) {
-    marks[mark_next] = {sample, position};
-    mark_next = (mark_next + 1) % HEARD_TICKS;
-    mark_count = std::min(HEARD_TICKS, mark_count + 1);
-}
-
-void recording_tick() {
-    replayer_tick();
-    mark_tick(next_tick_sample, pt_songpos());
-    next_tick_sample += pt_ticks.tick_samples;
-}
-
-// Mixes the next samples, the device's or the clock's, noting where ticks fall.
-void mix_next(uint8_t* stream, int bytes) {
-    next_tick_sample = samples_done + pt_ticks.carry_samples;
-    pt_audiocallback(nullptr, stream, bytes);
-    samples_done += bytes / sample_bytes();
-}
+// The samples mixed so far, the device's and the clock's: the tick source
+// counts them (and a seek sets the count).
+int64_t samples_done() { return pt_ticks.samples_done; }
 
 uint32_t platform_ms() { return SDL_GetTicks(); }
 
-
 void device_callback(void*, uint8_t* stream, int bytes) {
     const double begin = emscripten_get_now();
-    mix_next(stream, bytes);
+    pt_audiocallback(nullptr, stream, bytes);
     const double end = emscripten_get_now();
     ++cost.calls;
     cost.total_ms += end - begin;
@@ -160,17 +128,11 @@ int pt_sdldriver(int rate) { return pt_audiodriver(rate, WEB_AUDIO); }
 
 int pt_starttimer(int rate) {
     if (!pt_startclock(rate, platform_ms)) return 0;
-    samples_done = 0;
     music_start_ms = platform_ms();
     last_callback_ms = -1;
     cost = {};  // the page's figures describe this run only, a replay too
     paused = false;
     last_heard = 0;
-    forget_ticks();
-    if (pt_ticks.tick != recording_tick) {
-        replayer_tick = pt_ticks.tick;
-        pt_ticks.tick = recording_tick;
-    }
     if (output_mode != OUTPUT_SILENT) SDL_PauseAudio(0);
     return 1;
 }
@@ -194,11 +156,11 @@ void web_clock_ticks() {
         return;
     }
     if (last_callback_ms >= 0 && emscripten_get_now() - last_callback_ms < DEVICE_STALL_MS) return;
-    const int64_t due = int64_t(platform_ms() - music_start_ms) * output_rate() / MS_PER_SECOND;
+    const int64_t due = web_samples_due();
     int16_t unheard[AUDIO_BUFFER_SAMPLES];
-    while (samples_done < due) {
-        const int n = int(std::min<int64_t>(AUDIO_BUFFER_SAMPLES, due - samples_done));
-        mix_next(reinterpret_cast<uint8_t*>(unheard), n * sample_bytes());
+    while (samples_done() < due) {
+        const int n = int(std::min<int64_t>(AUDIO_BUFFER_SAMPLES, due - samples_done()));
+        pt_audiocallback(nullptr, reinterpret_cast<uint8_t*>(unheard), n * sample_bytes());
         cost.clock_samples += n;
     }
 }
@@ -224,11 +186,9 @@ void web_audio_pause(bool pause) {
 bool web_audio_paused() { return paused; }
 
 void web_audio_restart_at(int64_t sample) {
-    samples_done = sample;
     last_heard = sample;
-    forget_ticks();
-    mark_tick(sample, pt_songpos());
-    music_start_ms = platform_ms() - uint32_t(sample * MS_PER_SECOND / output_rate());
+    // While paused the clock stands at the pause: it goes on from there at the resume.
+    music_start_ms = (paused ? paused_at_ms : platform_ms()) - uint32_t(sample * MS_PER_SECOND / output_rate());
     last_callback_ms = -1;
     if (output_mode != OUTPUT_SILENT) drop_queued_buffers();
 }
@@ -238,26 +198,12 @@ int64_t web_samples_due() {
     return int64_t(now - music_start_ms) * output_rate() / MS_PER_SECOND;
 }
 
-int64_t web_samples_mixed() { return samples_done; }
-
 int64_t web_samples_heard() {
     if (output_mode == OUTPUT_SILENT) return web_samples_due();
     const double behind_s = seconds_queued_in_front(ASSUMED_BASE_LATENCY_S, ASSUMED_OUTPUT_LATENCY_S);
     // A starved queue restarts a little later than it ran dry: hold the moment.
-    last_heard = std::max(last_heard, samples_done - int64_t(behind_s * output_rate()));
+    last_heard = std::max(last_heard, samples_done() - int64_t(behind_s * output_rate()));
     return last_heard;
-}
-
-int web_heard_position() {
-    if (output_mode == OUTPUT_SILENT || mark_count == 0) return pt_songpos();
-    const int64_t heard = web_samples_heard();
-    int latest = (mark_next + HEARD_TICKS - mark_count) % HEARD_TICKS;  // the oldest mark
-    for (int i = 0; i < mark_count; ++i) {
-        const tick_mark& mark = marks[(mark_next + HEARD_TICKS - mark_count + i) % HEARD_TICKS];
-        if (mark.sample > heard) break;
-        latest = (mark_next + HEARD_TICKS - mark_count + i) % HEARD_TICKS;
-    }
-    return marks[latest].position;
 }
 
 int web_output_rate() { return output_rate(); }

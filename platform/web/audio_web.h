@@ -28,19 +28,15 @@ web_audio_cost web_audio_costs();
 void web_audio_pause(bool paused);
 bool web_audio_paused();
 
-// After the song was brought to output sample `sample` (a seek): the count of
-// mixed samples and the clock continue from there, and the buffers still queued
-// for the moment the song left are dropped.
+// After the song was brought to output sample `sample` (a seek): the clock
+// continues from there, the buffers still queued for the moment the song left
+// are dropped, and what is heard is taken to be there until the sound gets there.
 void web_audio_restart_at(int64_t sample);
 
 // Output samples the clock says are due by now (frozen while paused).
 int64_t web_samples_due();
-// Output samples mixed so far (by the device or the clock).
-int64_t web_samples_mixed();
 // The output sample being heard now: those mixed minus what is still queued
 // in front of the listener (the scheduled buffers and the audio context's own
 // latencies). Without audio, the clock's.
 int64_t web_samples_heard();
 int web_output_rate();
-// The song position of the tick being heard now (the published one without audio).
-int web_heard_position();

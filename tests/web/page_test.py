@@ -333,13 +333,14 @@ class Run:
         before = self.moment()
         self.b.key("ArrowRight")
         after = self.wait_for("the step forward", lambda: (lambda m: m if m[0] != before[0] else None)(self.moment()), 3)
-        self.check(after[0] == before[0] + 10000 and abs(song_rows(after[1]) - song_rows(before[1]) - 90) <= 1,
+        # A millisecond may be lost to whole samples.
+        self.check(abs(after[0] - before[0] - 10000) <= 1 and abs(song_rows(after[1]) - song_rows(before[1]) - 90) <= 1,
                    f"-> goes 10 s and 90 rows on ({before[:2]} to {after[:2]})")
         scenes = self.scene_table()
         following = next(s for s in scenes if s["ms"] > after[0])
         self.b.key("PageDown")
         landed = self.wait_for("the next scene", lambda: (lambda m: m if m[0] != after[0] else None)(self.moment()), 3)
-        self.check(landed[0] == following["ms"] and landed[1] == following["position"]
+        self.check(abs(landed[0] - following["ms"]) <= 1 and landed[1] == following["position"]
                    and self.state()["scene"] == following["name"],
                    f"Page Down goes to the start of {following['name']} ({landed[:2]})")
 
@@ -355,7 +356,7 @@ class Run:
         """A #t= link opens the page ready to start at that moment."""
         scenes = self.scene_table()
         target = scenes[len(scenes) // 2]
-        self.b.open(self.url + "#t=" + target["name"])
+        self.b.open(self.url + "?again#t=" + target["name"])  # a new load, not only a new fragment
         self.wait_for("the start card", lambda: "start at " + format_time(target["ms"]) in self.card_text(), 30)
         self.gesture()
         self.wait_for("the start", lambda: self.state()["state"] == "running", 10)
@@ -398,8 +399,13 @@ class Run:
         self.fullscreen()
         if not self.b.touch:
             self.volume()
+        self.pause()
+        self.seek_keys()
+        self.resume()
+        self.timeline_click()
         self.background()
         self.end_and_replay()
+        self.link()
         self.no_errors()
         self.figure["whole run"] = f"{time.monotonic() - started:.1f} s"
         if self.figures:
