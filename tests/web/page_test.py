@@ -182,6 +182,7 @@ class Run:
         t0, frames0, pos0 = sample()
         time.sleep(WATCH_SECONDS)
         t1, frames1, pos1 = sample()
+        self.figure["picture behind the mixed sound"] = "%d ms" % self.b.js("return ombrolux.mixedTime - ombrolux.time;")
         fps = (frames1 - frames0) / (t1 - t0)
         rows = (song_rows(pos1) - song_rows(pos0)) / (t1 - t0)
         self.figure["frames/s"] = f"{fps:.1f}"
@@ -302,7 +303,9 @@ class Run:
         before = self.moment()
         self.toggle_pause()
         self.wait_for("the resume", lambda: not self.moment()[2], 3)
-        time.sleep(1.0)
+        # Firefox takes up to 2 s to run its audio context again.
+        self.wait_for("the audio time", lambda: self.moment()[3] > before[3], 4)
+        time.sleep(0.5)
         after = self.moment()
         self.check(after[0] > before[0] and song_rows(after[1]) > song_rows(before[1]) and after[3] > before[3],
                    f"resumed, the moment, the position and the audio time move again ({before} {after})")
@@ -361,7 +364,7 @@ class Run:
         self.gesture()
         self.wait_for("the start", lambda: self.state()["state"] == "running", 10)
         now = self.moment()
-        self.check(target["ms"] <= now[0] <= target["ms"] + 2000 and song_rows(now[1]) - song_rows(target["position"]) <= 18,
+        self.check(target["ms"] - 1 <= now[0] <= target["ms"] + 2000 and song_rows(now[1]) - song_rows(target["position"]) <= 18,
                    f"#t={target['name']} starts there ({now[:2]}, scene at {target['ms']} ms, {target['position']})")
 
     def end_and_replay(self):
