@@ -9,7 +9,7 @@ RUN="cmake ninja-build g++ make pkg-config libsdl1.2-compat-dev libpng-dev libfr
 fonts-ebgaramond fonts-ebgaramond-extra fonts-blankenburg fluid-soundfont-gm libfluidsynth-dev ffmpeg"
 case "$1" in
     run) PACKAGES="$RUN" ;;
-    web) PACKAGES="emscripten chromium chromium-driver python3-selenium nodejs xvfb xauth
+    web) PACKAGES="emscripten chromium chromium-driver python3-selenium nodejs xvfb
 firefox-esr pulseaudio webkit2gtk-driver libwebkit2gtk-4.1-0" ;;
     *) PACKAGES="$RUN googletest libgtest-dev libbenchmark-dev
 xvfb xauth x11-apps xdotool imagemagick sox clang libclang-rt-14-dev valgrind" ;;
