@@ -20,7 +20,6 @@ WINDOW = (1280, 800)
 PHONE_PORTRAIT = (390, 844)
 PHONE_RATIO = 3
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
-SYSTEM_PYTHON_PATH = "/usr/lib/python3/dist-packages"
 
 
 def kill_group(pid):
@@ -28,6 +27,13 @@ def kill_group(pid):
         os.killpg(pid, signal.SIGKILL)
     except (ProcessLookupError, PermissionError):
         pass
+
+
+def finish(groups, folders):
+    """Ends every process group an engine started and removes its folders."""
+    for group in groups:
+        kill_group(group)
+    folders.remove()
 
 
 class Folders:
@@ -71,7 +77,6 @@ class SeleniumEngine:
         ActionChains(self.driver).send_keys(named.get(name, name)).perform()
 
     def _pointer(self, kind, x, y):
-        from selenium.webdriver.common.actions import interaction
         from selenium.webdriver.common.actions.action_builder import ActionBuilder
         from selenium.webdriver.common.actions.pointer_input import PointerInput
         builder = ActionBuilder(self.driver, mouse=PointerInput(kind, kind))
@@ -95,9 +100,7 @@ class SeleniumEngine:
         except Exception:
             pass
         finally:
-            for group in self.groups:
-                kill_group(group)
-            self.folders.remove()
+            finish(self.groups, self.folders)
 
 
 class Chromium(SeleniumEngine):
@@ -296,6 +299,4 @@ class Firefox:
         except Exception:
             pass
         finally:
-            for group in self.groups:
-                kill_group(group)
-            self.folders.remove()
+            finish(self.groups, self.folders)

@@ -385,6 +385,20 @@ class Run:
         self.check(target["ms"] - 1 <= now[0] <= target["ms"] + 2000 and song_rows(now[1]) - song_rows(target["position"]) <= 18,
                    f"#t={target['name']} starts there ({now[:2]}, scene at {target['ms']} ms, {target['position']})")
 
+    def stall(self):
+        """A page that got no time for 1.5 s (as a tab back from the background)
+        goes on where the clock says by a seek, without mixing what it missed."""
+        before = self.state()
+        started = time.monotonic()
+        self.b.js("var t = performance.now(); while (performance.now() - t < 1500) {}")
+        time.sleep(0.5)
+        after = self.state()
+        rows = (song_rows(after["position"]) - song_rows(before["position"])) / (time.monotonic() - started)
+        mixed = after["audio"]["clockSamples"] - before["audio"]["clockSamples"]
+        self.check(abs(rows / ROWS_PER_SECOND - 1) <= 0.15 and mixed < 44100 // 4,
+                   f"after a stall the song goes on at the clock's place ({rows:.2f} rows/s) with "
+                   f"{mixed} samples mixed to catch up")
+
     def end_and_replay(self):
         self.b.key("Escape")
         self.wait_for("the end", lambda: self.state()["state"] == "ended", 5)
@@ -425,6 +439,7 @@ class Run:
         self.resume()
         self.timeline_click()
         self.background()
+        self.stall()
         self.end_and_replay()
         self.link()
         self.no_errors()
