@@ -42,6 +42,7 @@ phase current = phase::title;
 int frames = 0;
 demo_moment shown{};
 bool redraw = false;  // a paused picture is drawn again after a seek
+int64_t clock_lead = 0;  // samples the clock ran ahead of what was heard, at the latest frame
 song_map song;        // the same for every run: the song is deterministic
 
 // The loader converts a module in place, so every run (a replay too) loads
@@ -129,6 +130,7 @@ void start_demo() {
     frames = 0;
     shown = {};
     redraw = false;
+    clock_lead = 0;
     current = phase::running;
 }
 
@@ -145,12 +147,14 @@ void run_demo_frame() {
     poll_buttons(handle_button);
     if (!web_audio_paused()) {
         const int64_t due = web_samples_due();
+        // The sound goes on from where it was heard, as far on as the clock ran.
         if (output_mode != OUTPUT_SILENT && due - pt_ticks.samples_done > BACKLOG_LIMIT_SAMPLES)
-            seek_to_ms(ms_of_samples(due));
+            seek_to_ms(ms_of_samples(due - clock_lead));
         else
             web_clock_ticks();
     }
     const demo_moment heard = heard_moment(song, web_samples_heard(), 0);
+    clock_lead = std::max<int64_t>(0, web_samples_due() - heard.produced);
     // A paused picture stands still (the film's damage too), but for a seek.
     if (!web_audio_paused() || redraw) {
         present_frame(draw_frame(heard.position, heard.elapsed));
