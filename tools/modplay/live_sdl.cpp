@@ -105,10 +105,11 @@ struct live_player {
         SDL_LockAudio();
         engine.gain_q16 = int32_t((int64_t(o.settings.gain_q16) * gain_q16_of(state.volume_db)) >> 16);
         if (state.looping != applied.looping) {
-            // Looping: the song comes round for ever, so neither its end nor its fade apply.
+            // Looping: the song comes round for ever, so neither its end nor a
+            // fade-out at its end apply (a --seconds limit still does).
             engine.repeats = state.looping ? 0 : std::max(o.repeats, engine.passes + 1);
             engine.sample_limit = state.looping && o.until_song_end ? 0 : o.sample_limit;
-            engine.fade_frames = engine.repeats == o.repeats ? o.fade_frames : 0;
+            engine.fade_frames = !o.until_song_end || engine.repeats == o.repeats ? o.fade_frames : 0;
         }
         if (state.seek_to >= 0) {
             render_seek(engine, uint64_t(state.seek_to));
