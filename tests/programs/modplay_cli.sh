@@ -129,7 +129,7 @@ check "8-bit render at 22050" $?
 check "-o FILE.WAV writes what --wav writes" $?
 "$TOOL" --loop 3 -o "$T/three.wav" "$T/tiny.mod" 2>"$T/err"
 [ "$(stat -c %s "$T/three.wav")" -eq $((44 + 3 * 4 * 64 * 6 * 882)) ]; check "--loop 3 plays the song three times" $?
-if "$TOOL" --help | grep -q "FLAC through libFLAC"; then
+if "$TOOL" --help | grep -q "(through libFLAC)"; then
     "$TOOL" -o "$T/a.flac" "$T/tiny.mod" 2>"$T/err"
     [ "$(head -c 4 "$T/a.flac")" = fLaC ]; check "-o FILE.flac writes a FLAC stream: $(cat "$T/err")" $?
 fi

@@ -71,8 +71,9 @@ void usage(FILE* to) {
                  "Plays a four-channel tracker module (and its 2-32 channel relatives) through\n"
                  "SDL audio, or renders it, with the Ombrolux sound system.\n"
                  "\n"
-                 "  -o FILE         render to FILE instead of playing, as fast as possible; the\n"
-                 "                  format follows the extension: .wav or .flac (%s)\n"
+                 "  -o FILE         render to FILE instead of playing, as fast as possible, in\n"
+                 "                  the format its extension names: .wav, or .flac\n"
+                 "                  (%s)\n"
                  "  --wav FILE      the same as -o FILE, always WAV\n"
                  "  --rate HZ       output rate: 44100 (signed 16-bit, default) or 22050 (8-bit)\n"
                  "  --stereo        the module's panning: channels left, right, right, left\n"
@@ -96,7 +97,7 @@ void usage(FILE* to) {
                  "                  sample it plays\n"
                  "  --rows          print a header '# sample order row speed', then one line\n"
                  "                  per row played: the output sample its first tick starts at,\n"
-                 "                  order, row, speed (renders without playing unless --wav is\n"
+                 "                  order, row, speed (renders without playing unless -o is\n"
                  "                  given too)\n"
                  "  --info          print the title, signature, duration, song and sample table,\n"
                  "                  then exit\n"
@@ -130,7 +131,7 @@ void usage(FILE* to) {
                  "                  SIGTERM or a failure of the sound device)\n"
                  "\n"
                  "Exit status: 0 success, 1 bad input or failure, 2 usage error.\n",
-                 TOOL, TOOL, flac_available() ? "FLAC through libFLAC" : "this build has no FLAC");
+                 TOOL, TOOL, flac_available() ? "through libFLAC" : "not in this build");
 }
 
 [[noreturn]] void usage_error(const char* format, const char* arg) {
