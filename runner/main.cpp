@@ -1,10 +1,15 @@
-// Ombrolux: start-up, the frame loop, and the way out to the menu program.
+// Ombrolux on the desktop and the console: the entry point that joins the
+// runner to the platform (display, buttons, clock, mixer device) and runs the
+// frame loop until the song ends, then leaves for the menu program.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "assets/catalogue.h"
 #include "core/palette.h"
 #include "platform/display.h"
+#include "platform/mixer_device.h"
+#include "platform/png_image.h"
 #include "runner/frame_loop.h"
 #include "runner/palettes.h"
 #include "runner/runner_state.h"
@@ -62,13 +67,46 @@ int read_arguments(int argc, char** argv) {
 
 bool song_started() { return wait_for_song(SONG_WAIT_LIMIT_MS, pt_songpos, platform_ticks, platform_sleep); }
 
+constexpr frame_host DESKTOP{platform_ticks, poll_buttons, present_frame};
+
+// The picture and position last shown, for the screenshot key.
+const uint8_t* shown_picture = nullptr;
+int shown_position = 0;
+
+// F12: the screen as shown, with its palette, as ombrolux-POSITION.png in the
+// current folder.
+void save_screenshot() {
+    if (!shown_picture) return;
+    const std::string path = "ombrolux-" + std::to_string(shown_position) + ".png";
+    std::string error;
+    if (!write_screen_png(path, shown_picture, display_palette, &error)) {
+        std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, path.c_str(), error.c_str());
+        return;
+    }
+    std::printf("saved %s\n", path.c_str());
+    std::fflush(stdout);
+}
+
+// Frames until the song passes its end or a quit button was pressed: free
+// running, as on the console, where flipping is cheap and nothing else runs.
+void run_frame_loop(uint32_t start_ticks) {
+    set_screenshot_handler(save_screenshot);
+    for (;;) {
+        const frame_step_result shown = run_frame_step(DESKTOP, start_ticks);
+        shown_picture = shown.picture;
+        shown_position = shown.position;
+        if (shown.done) return;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (const int status = read_arguments(argc, argv); status != RUN_DEMO) return status;
     reset_runner_state();
     open_display();
-    read_volume();
+    set_volume_device(mixer_write_pcm);
+    read_volume(mixer_read_pcm);
 
     // The driver choice reads one line from standard input: the demo supplies
     // it itself (44100 Hz platform audio).
@@ -82,6 +120,7 @@ int main(int argc, char** argv) {
         // The song stays loaded (its cells are converted in place, once).
         pt_stop();
         pt_nosounddriver();
+        pt_seek(0);  // the song starts again with the clock
         if (!pt_starttimer(TICKS_PER_SECOND) || !song_started()) {
             std::fprintf(stderr, "%s: the music did not start, not even without sound\n", PROGRAM);
             pt_stop();

@@ -7,7 +7,7 @@
 #include "sound/period_table.h"
 #include "sound/pt_driver.h"
 #include "sound/replayer.h"
-#include "sound/ticks.h"
+#include "sound/songpos.h"
 
 pt_song loaded_song;
 const char* load_error = "";

@@ -31,6 +31,8 @@ constexpr unsigned FIRST_ROWS_END = 100;  // the wait ends once the song is in 0
 enum class phase { title, waiting, running, ended };
 constexpr const char* PHASE_NAMES[] = {"title", "waiting", "running", "ended"};
 
+constexpr frame_host BROWSER{platform_ticks, poll_buttons, present_frame};
+
 phase current = phase::title;
 uint32_t start_ticks = 0;
 int frames = 0;
@@ -108,7 +110,7 @@ void run_frame() {
             [[fallthrough]];
         case phase::running: {
             web_clock_ticks();
-            const frame_step_result shown = run_frame_step(start_ticks);
+            const frame_step_result shown = run_frame_step(BROWSER, start_ticks);
             ++frames;
             shown_position = shown.position;
             shown_elapsed = shown.elapsed;
@@ -133,7 +135,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ombrolux_start() {
 int main() {
     reset_runner_state();
     open_display();
-    read_volume();
+    read_volume(nullptr);  // the page has no mixer device: the software volume
     publish();
     emscripten_set_main_loop(run_frame, 0, 1);
     return 0;

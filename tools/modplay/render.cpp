@@ -160,21 +160,20 @@ size_t render_fill(render_engine& e, uint8_t* out, size_t frames) {
     return done;
 }
 
-#if __has_include("sound/seek.h")
-#include "sound/seek.h"
-
 namespace {
 
-void follow_seek_tick(void* user) {
+// Follows the rows as the seek replays them, so the song's end is seen.
+bool follow_seek_tick(void* user) {
     render_engine& e = *static_cast<render_engine*>(user);
     e.samples_mixed = uint64_t(pt_ticks.samples_done);
     observe_tick(e);
     e.pending_rows.clear();
+    return !e.ended;
 }
 
 }  // namespace
 
-bool render_seek(render_engine& e, uint64_t target) {
+void render_seek(render_engine& e, uint64_t target) {
     // The song starts again: so does everything counted since its start.
     e.rows_seen = 0;
     e.positions_seen = 0;
@@ -185,8 +184,4 @@ bool render_seek(render_engine& e, uint64_t target) {
     const int64_t reached = pt_seek(int64_t(target), follow_seek_tick, &e);
     e.samples_out = e.samples_mixed = uint64_t(reached);
     e.chunk_pos = e.chunk_len = 0;
-    return true;
 }
-#else
-bool render_seek(render_engine&, uint64_t) { return false; }
-#endif

@@ -66,9 +66,9 @@ size_t render_fill(render_engine& e, uint8_t* out, size_t frames);
 
 // Brings the song, the voices and the engine's bookkeeping (rows played,
 // passes, the song's end) to output frame `target` without mixing, so the
-// next frames are exactly those a render from the start gives from there.
-// Returns false (nothing changed) where the sound library cannot seek.
-bool render_seek(render_engine& e, uint64_t target);
+// next frames are exactly those a render from the start gives from there. A
+// target past the song's end stops at the end (samples_out says where).
+void render_seek(render_engine& e, uint64_t target);
 
 // Output gain in dB as the engine's 16.16 factor.
 int32_t gain_q16_of(double db);
