@@ -117,6 +117,96 @@ TEST(ModplayEngine, FadeScalesTheLastFramesDownToSilence) {
     EXPECT_GT(sounding, 1000);  // the fade had something to scale
 }
 
+// Frames `from`.. of an engine's run, `count` of them at most, in pieces of
+// a device buffer.
+std::vector<uint8_t> render_some(render_engine& e, size_t count) {
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> block(size_t(2048) * size_t(e.frame_bytes()));
+    while (out.size() < count * size_t(e.frame_bytes())) {
+        const size_t want = std::min<size_t>(2048, count - out.size() / size_t(e.frame_bytes()));
+        const size_t n = render_fill(e, block.data(), want);
+        out.insert(out.end(), block.begin(), block.begin() + std::ptrdiff_t(n * size_t(e.frame_bytes())));
+        e.pending_rows.clear();
+        if (n < want) break;
+    }
+    return out;
+}
+
+// After a seek the engine gives what a render from the start gives from that
+// frame on, up to the same end: seeking back after playing a while, forward
+// from there, onto a tick's first frame and into the middle of one, into a
+// pattern loop, past jumps and breaks, past tempo changes, into the second
+// time round a song played twice, and to the very end.
+TEST(ModplayEngine, SeekGivesWhatARenderFromTheStartGivesFromThere) {
+    const struct {
+        const char* file;
+        unsigned repeats;
+    } cases[] = {
+        {"ompt_PatLoop-Break.mod", 1},  // pattern loops and a break
+        {"ompt_PatternJump.mod", 1},    // jumps
+        {"written_here_cd61.mod", 2},   // speed and tempo changes, a break, a jump forward; played twice
+        {"xmp_blue_damage.mod", 1},
+        {"xmp_crystals.mod", 1},        // a tempo command on its first row (shared corpus)
+    };
+    int compared = 0;
+    for (const auto& c : cases) {
+        static unsigned repeats;
+        repeats = c.repeats;
+        const auto setup = [](render_engine& e) { e.repeats = repeats; };
+        song whole;
+        if (!start(whole, c.file, {}, setup)) {
+            std::printf("skipped %s: neither in %s nor in %s\n", c.file, kept.c_str(), shared.c_str());
+            continue;
+        }
+        ++compared;
+        const std::vector<uint8_t> reference = render_all(whole.engine);
+        const size_t frame = size_t(whole.engine.frame_bytes());
+        const uint64_t length = reference.size() / frame;
+        ASSERT_GT(length, 20000u) << c.file;
+        // 882 frames a tick at tempo 125: 882 * 7 is a tick's first frame.
+        const uint64_t targets[] = {0, 1, 882 * 7, 882 * 7 + 300, length / 3, length / 2 + 123, length - 5000, length};
+        song s;
+        start(s, c.file, {}, setup);
+        render_some(s.engine, size_t(length / 2));  // playing a while first, as the keys find it
+        for (const uint64_t target : targets) {
+            render_seek(s.engine, target);
+            EXPECT_EQ(s.engine.samples_out, target) << c.file;
+            // A stretch from the target, then everything to the end for the last targets.
+            const bool to_end = target >= length - 5000;
+            const std::vector<uint8_t> got = to_end ? render_all(s.engine) : render_some(s.engine, 30000);
+            const size_t want_frames = to_end ? size_t(length - target) : std::min<size_t>(30000, size_t(length - target));
+            ASSERT_EQ(got.size(), want_frames * frame) << c.file << " from " << target;
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin() + std::ptrdiff_t(target * frame)))
+                << c.file << " from frame " << target;
+        }
+    }
+    EXPECT_GE(compared, 4);
+}
+
+// A seek from the start straight to the song's end (what the order keys and
+// the end of a long song ask for) leaves the engine at its end: the rows
+// replayed on the way are seen, so nothing more plays.
+TEST(ModplayEngine, SeekToTheEndOfASongEndsIt) {
+    int compared = 0;
+    for (const char* file : {"xmp_blue_damage.mod", "xmp_zob-the-zob.mod", "xmp_crystals.mod"}) {
+        render_settings dry;
+        dry.mix = false;
+        song measure;
+        if (!start(measure, file, dry)) continue;
+        render_all(measure.engine);
+        const uint64_t length = measure.engine.samples_out;
+        song s;
+        start(s, file);
+        render_seek(s.engine, length);
+        EXPECT_EQ(s.engine.samples_out, length) << file;
+        uint8_t block[4 * 64];
+        EXPECT_EQ(render_fill(s.engine, block, 64), 0u) << file;
+        EXPECT_TRUE(s.engine.ended) << file;
+        ++compared;
+    }
+    EXPECT_GE(compared, 2);
+}
+
 #ifdef OMBROLUX_HAVE_FLAC
 struct decoded {
     std::vector<int32_t> samples;
