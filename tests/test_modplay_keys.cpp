@@ -115,7 +115,10 @@ TEST(ModplayLiveLine, OneFixedMoment) {
     const std::string line = "1:11.5 / 2:04.0  order 3/12  pattern 7  row 32  speed 6  tempo 125  "
                              "[========|====    |        |-       ]";
     EXPECT_EQ(live_lines(s, 200), std::vector<std::string>{line});
-    // A narrow terminal: cut one column short of its width, so it never wraps.
+    // Less room: narrower bars (half-cells rounded to the new width)...
+    EXPECT_EQ(live_lines(s, 90), std::vector<std::string>{"1:11.5 / 2:04.0  order 3/12  pattern 7  row 32  speed 6  "
+                                                          "tempo 125  [====|==  |    |-   ]"});
+    // ...and on a very narrow terminal cut one column short of its width, so it never wraps.
     EXPECT_EQ(live_lines(s, 40), std::vector<std::string>{line.substr(0, 39)});
     // Paused, looping (no total) and quieter; with the sample names, a line per channel.
     s.paused = true;
@@ -125,7 +128,7 @@ TEST(ModplayLiveLine, OneFixedMoment) {
     const std::vector<std::string> names = {"01 bass", "02 snare", "", "12 strings"};
     s.names = &names;
     EXPECT_EQ(live_lines(s, 200), (std::vector<std::string>{
-                                      "1:11.5  order 3/12  pattern 7  row 32  speed 6  tempo 125    -3 dB  loop  paused",
+                                      "1:11.5  order 3/12  pattern 7  row 32  speed 6  tempo 125  -3 dB  loop  paused",
                                       "   1 [========] 01 bass",
                                       "   2 [====    ] 02 snare",
                                       "   3 [        ] ",

@@ -199,10 +199,14 @@ int play_live(const live_options& o, const char* title, const std::string& name,
         std::snprintf(line, sizeof line, "%02d %s", k, text);
         player.sample_names.push_back(line);
     }
+    // Titles are padded with spaces to their 20 bytes.
+    std::string shown_title = title;
+    shown_title.erase(0, std::min(shown_title.size(), shown_title.find_first_not_of(' ')));
+    shown_title.erase(shown_title.find_last_not_of(' ') + 1);
     const bool terminal = isatty(STDERR_FILENO);
     const bool keys = keyboard_begin();
     if (terminal)
-        std::fprintf(stderr, "playing \"%s\" (%s) at %d Hz, %s, %s; %s\n", title, name.c_str(), rate,
+        std::fprintf(stderr, "playing \"%s\" (%s) at %d Hz, %s, %s; %s\n", shown_title.c_str(), name.c_str(), rate,
                      engine.channels == 2 ? "stereo" : "mono",
                      o.settings.tracker_timing ? "tracker timing" : "demo timing",
                      keys ? "space pauses, arrows seek, q quits" : "Ctrl-C stops");
@@ -226,8 +230,9 @@ int play_live(const live_options& o, const char* title, const std::string& name,
             view.orders = loaded_song.songlength;
             view.order_start = o.map ? o.map->order_start : no_orders;
             apply_key(player.state, action, view);
+            // At once, so the next key of the same read starts from where this one went.
+            player.apply();
         }
-        player.apply();
         // The device stopped taking samples (SDL closed it, or it hangs).
         const unsigned long long samples = shown.samples.load();
         const uint32_t now = SDL_GetTicks();
@@ -250,7 +255,7 @@ int play_live(const live_options& o, const char* title, const std::string& name,
         std::fprintf(stderr, "%s: %s: the sound device stopped taking samples\n", TOOL, name.c_str());
         return 1;
     }
-    const std::string what = title[0] ? "\"" + std::string(title) + "\" (" + name + ")" : name;
+    const std::string what = shown_title.empty() ? name : "\"" + shown_title + "\" (" + name + ")";
     std::fprintf(stderr, "played %s: %s%s%s, to order %d row %d\n", what.c_str(),
                  clock_text(engine.samples_out, rate).c_str(), player.total && !player.state.looping ? " of " : "",
                  player.total && !player.state.looping ? clock_text(player.total, rate).c_str() : "",

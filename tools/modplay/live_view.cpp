@@ -48,11 +48,11 @@ void meter_update(level_meter& m, const int* peaks, int channels, double seconds
         m.shown[c] = std::max(double(peaks[c]) / LEVEL_FULL, std::max(0.0, m.shown[c] - fall));
 }
 
-std::string level_bar(double level) {
-    const int halves = int(std::lround(std::clamp(level, 0.0, 1.0) * 2 * BAR_CELLS));
+std::string level_bar(double level, int cells) {
+    const int halves = int(std::lround(std::clamp(level, 0.0, 1.0) * 2 * cells));
     std::string bar(size_t(halves / 2), '=');
     if (halves % 2) bar += '-';
-    bar.resize(BAR_CELLS, ' ');
+    bar.resize(size_t(cells), ' ');
     return bar;
 }
 
@@ -67,24 +67,28 @@ std::vector<std::string> live_lines(const live_state& s, int width) {
     std::string line = clock_text(s.sample, s.rate);
     if (s.total != 0) line += " / " + clock_text(s.total, s.rate);
     char text[160];
-    std::snprintf(text, sizeof text, "  order %d/%d  pattern %d  row %d  speed %d  tempo %d  ", s.order, s.orders,
+    std::snprintf(text, sizeof text, "  order %d/%d  pattern %d  row %d  speed %d  tempo %d", s.order, s.orders,
                   s.pattern, s.row, s.speed, s.tempo);
     line += text;
-    if (!s.names) {
-        for (int c = 0; c < s.channels; ++c) line += (c == 0 ? "[" : "|") + level_bar(s.levels[c]);
-        if (s.channels > 0) line += "]";
-    }
     if (s.volume_db != 0) {
         std::snprintf(text, sizeof text, "  %+.0f dB", s.volume_db);
         line += text;
     }
     if (s.looping) line += "  loop";
     if (s.paused) line += "  paused";
+    if (!s.names && s.channels > 0) {
+        // Narrower bars where the terminal has no room for full ones.
+        const int room = width - 1 - int(line.size()) - 3;
+        const int cells = std::clamp(room / s.channels - 1, 1, BAR_CELLS);
+        line += "  ";
+        for (int c = 0; c < s.channels; ++c) line += (c == 0 ? "[" : "|") + level_bar(s.levels[c], cells);
+        line += "]";
+    }
     std::vector<std::string> lines{line};
     if (s.names)
         for (int c = 0; c < s.channels; ++c) {
             std::snprintf(text, sizeof text, "  %2d [", c + 1);
-            lines.push_back(text + level_bar(s.levels[c]) + "] " + (*s.names)[size_t(c)]);
+            lines.push_back(text + level_bar(s.levels[c], BAR_CELLS) + "] " + (*s.names)[size_t(c)]);
         }
     for (std::string& l : lines)
         if (width > 1 && l.size() >= size_t(width)) l.resize(size_t(width - 1));

@@ -42,11 +42,12 @@ struct live_state {
 };
 
 // The live line, then with names one line per channel (bar, sample number
-// and name); each cut to `width` - 1 columns so the terminal never wraps.
+// and name). The line's bars narrow (down to one cell) to fit `width`;
+// every line is cut to `width` - 1 columns so the terminal never wraps.
 std::vector<std::string> live_lines(const live_state& state, int width);
 
-// A level 0..1 as BAR_CELLS cells, each full ('='), half ('-') or empty.
-std::string level_bar(double level);
+// A level 0..1 as `cells` cells, each full ('='), half ('-') or empty.
+std::string level_bar(double level, int cells);
 
 // m:ss.s
 std::string clock_text(uint64_t frames, int rate);
