@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,14 +45,19 @@ struct published {
 };
 published shown;
 
-void publish_position() {
-    const pt_songstate& s = song_state;
-    const int order = std::max(0, s.playing_order);
+// The row being played: the latest row the engine logged (the tick that ends
+// the song does not count), or where a seek left the song.
+void publish_row(int order, int row, int speed) {
+    order = std::clamp(order, 0, ORDER_SLOTS - 1);
     shown.order.store(order);
-    shown.row.store(s.playing_row);
+    shown.row.store(row);
     shown.pattern.store(loaded_song.orders[order]);
-    shown.speed.store(s.speed);
-    shown.tempo.store(s.tempo);
+    shown.speed.store(speed);
+}
+
+void publish_song_state() {
+    publish_row(song_state.playing_order, song_state.playing_row, song_state.speed);
+    shown.tempo.store(song_state.tempo);
     shown.samples.store(engine.samples_out);
 }
 
@@ -61,6 +67,12 @@ void audio_callback(void*, Uint8* stream, int len) {
     const size_t got = render_fill(engine, stream, want);
     if (got < want)
         std::memset(stream + got * frame, engine.bytes_per_sample == 1 ? SILENCE_U8 : 0, (want - got) * frame);
+    if (!engine.pending_rows.empty()) {
+        const row_event& r = engine.pending_rows.back();
+        publish_row(r.order, r.row, r.speed);
+    }
+    if (!engine.ended) shown.tempo.store(song_state.tempo);
+    shown.samples.store(engine.samples_out);
     engine.pending_rows.clear();  // keeps its capacity: no allocation on this thread
     for (int c = 0; c < loaded_song.channels && c < MAX_VOICES; ++c) {
         const pt_voice& v = pt_mixer.playing_voices[c];
@@ -68,7 +80,6 @@ void audio_callback(void*, Uint8* stream, int len) {
         if (p > shown.peak[c].load(std::memory_order_relaxed)) shown.peak[c].store(p, std::memory_order_relaxed);
         shown.sample[c].store(v.length != 0 ? v.sample : 0, std::memory_order_relaxed);
     }
-    publish_position();
     if (got < want) shown.finished.store(true);
 }
 
@@ -114,7 +125,7 @@ struct live_player {
         if (state.seek_to >= 0) {
             render_seek(engine, uint64_t(state.seek_to));
             shown.finished.store(false);
-            publish_position();
+            publish_song_state();
             state.seek_to = -1;
         }
         SDL_UnlockAudio();
@@ -155,6 +166,9 @@ struct live_player {
 int play_live(const live_options& o, const char* title, const std::string& name,
               volatile std::sig_atomic_t& interrupted) {
     const int rate = o.settings.rate;
+    // A device that writes to a pipe (SDL's disk driver on a FIFO) whose
+    // reader goes away fails its writes instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
     if (SDL_Init(SDL_INIT_AUDIO) < 0) {
         std::fprintf(stderr, "%s: no sound device; use -o FILE to render to a file (%s)\n", TOOL, SDL_GetError());
         return 1;
@@ -173,7 +187,7 @@ int play_live(const live_options& o, const char* title, const std::string& name,
     }
     for (auto& p : shown.peak) p.store(0);
     for (auto& p : shown.sample) p.store(0);
-    publish_position();
+    publish_song_state();
 
     SDL_AudioSpec want{};
     want.freq = rate;
