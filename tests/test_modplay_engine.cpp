@@ -68,10 +68,6 @@ std::vector<uint8_t> render_all(render_engine& e) {
     }
 }
 
-std::string temp_name(const char* suffix) {
-    return testing::TempDir() + "modplay_engine_" + std::to_string(getpid()) + suffix;
-}
-
 TEST(ModplayEngine, LoopPlaysTheSongAgainFromWhereItComesBack) {
     song once, twice;
     if (!start(once, "xmp_blue_damage.mod")) GTEST_SKIP() << "no xmp_blue_damage.mod";
@@ -208,6 +204,10 @@ TEST(ModplayEngine, SeekToTheEndOfASongEndsIt) {
 }
 
 #ifdef OMBROLUX_HAVE_FLAC
+std::string temp_name(const char* suffix) {
+    return testing::TempDir() + "modplay_engine_" + std::to_string(getpid()) + suffix;
+}
+
 struct decoded {
     std::vector<int32_t> samples;
     unsigned channels = 0, bits = 0, rate = 0;
