@@ -6,7 +6,7 @@
 # Chromium with its WebDriver, Selenium).
 set -e
 RUN="cmake ninja-build g++ make pkg-config libsdl1.2-compat-dev libpng-dev libfreetype-dev
-fonts-ebgaramond fonts-ebgaramond-extra fonts-blankenburg fluid-soundfont-gm libfluidsynth-dev ffmpeg"
+fonts-ebgaramond fonts-ebgaramond-extra fonts-blankenburg fluid-soundfont-gm libfluidsynth-dev ffmpeg libflac-dev"
 case "$1" in
     run) PACKAGES="$RUN" ;;
     web) PACKAGES="emscripten chromium chromium-driver python3-selenium nodejs xvfb
