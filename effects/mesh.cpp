@@ -227,7 +227,8 @@ edge_point edge_at(const edge_walk& e, int32_t y) {
 // point `l` and a right one `r` (given at row y, and their steps per row):
 //   void rows(edge_point l, edge_point dl, edge_point r, edge_point dr, int32_t y, int32_t count)
 // Each row's span runs from the column of l.x to that of r.x (x >> 16), with
-// depths stepped from l.z; l.x <= r.x on every row of the run.
+// depths stepped from l.z; l.x <= r.x on every row of the run. A sink whose
+// USES_DEPTH is false takes the ends in either order where they meet.
 
 // Rows y0..y1 crossed by exactly two edges, `a` before `b` in the triangle's
 // edge order. A row's left end is the edge with the smaller x, its right end
@@ -247,6 +248,7 @@ void walk_between(const edge_walk& a, const edge_walk& b, int32_t y0, int32_t y1
     const int64_t gap_first = gap(y0), gap_last = gap(y1);
     if (gap_first >= 0 && gap_last >= 0) return a_left(y0, y1);
     if (gap_first <= 0 && gap_last <= 0) {
+        if constexpr (!SINK::USES_DEPTH) return b_left(y0, y1);
         // Negative between the ends: only an end row can meet at another depth.
         const auto apart = [&](int32_t y, int64_t g) { return g == 0 && edge_at(a, y).z != edge_at(b, y).z; };
         const bool first_apart = apart(y0, gap_first), last_apart = y1 > y0 && apart(y1, gap_last);
@@ -272,39 +274,52 @@ void walk_between(const edge_walk& a, const edge_walk& b, int32_t y0, int32_t y1
 // A front-facing triangle's spans on the picture's rows, handed to `sink`:
 // above its middle corner each row lies between the two edges that reach it,
 // below it likewise, and the middle corner's row between the leftmost and
-// the rightmost of every sloping edge (the earlier edge on a tie). A front
-// face is never flat, so at most one edge is horizontal.
+// the rightmost of every sloping edge (the earlier edge on a tie). Edge k
+// runs from corner k to corner k + 1 (mod 3). A front face is never flat, so
+// the top and bottom corners' rows differ.
 template <typename SINK>
 void walk_triangle(const projected_vertex& p0, const projected_vertex& p1, const projected_vertex& p2, SINK& sink) {
-    edge_walk edges[3];
-    int n = 0;
-    n += start_edge(edges[n], p0, p1);
-    n += start_edge(edges[n], p1, p2);
-    n += start_edge(edges[n], p2, p0);
-    const int32_t min_y = std::min({p0.y, p1.y, p2.y}), max_y = std::max({p0.y, p1.y, p2.y});
-    const int32_t mid_y = p0.y + p1.y + p2.y - min_y - max_y;
-    const int32_t first_row = std::max(min_y, 0), last_row = std::min(max_y, PICTURE_HEIGHT - 1);
-    // The two edges, in edge order, that reach every row of y0..y1.
-    const auto between = [&](int32_t y0, int32_t y1) {
-        const edge_walk* found[2];
-        int count = 0;
-        for (int k = 0; k < n; ++k)
-            if (edges[k].top <= y0 && edges[k].bottom >= y1) found[count++] = &edges[k];
-        assert(count == 2);
-        walk_between(*found[0], *found[1], y0, y1, sink);
+    const projected_vertex* corner[3] = {&p0, &p1, &p2};
+    int t = 0, m = 1, b = 2;  // corners from the top down
+    if (corner[m]->y < corner[t]->y) std::swap(t, m);
+    if (corner[b]->y < corner[m]->y) std::swap(m, b);
+    if (corner[m]->y < corner[t]->y) std::swap(t, m);
+    const auto edge_between = [](int i, int j) { return (i + 1) % 3 == j ? i : j; };
+    const int32_t top_y = corner[t]->y, mid_y = corner[m]->y, bottom_y = corner[b]->y;
+    assert(top_y < bottom_y);
+    edge_walk edge[3];  // by edge order
+    const int long_edge = edge_between(t, b), upper_edge = edge_between(t, m), lower_edge = edge_between(m, b);
+    start_edge(edge[long_edge], *corner[t], *corner[b]);
+    const bool upper = start_edge(edge[upper_edge], *corner[t], *corner[m]);
+    const bool lower = start_edge(edge[lower_edge], *corner[m], *corner[b]);
+    // Two edges over rows y0..y1, the earlier in edge order first.
+    const auto walk_pair = [&](int i, int j, int32_t y0, int32_t y1) {
+        if (i < j)
+            walk_between(edge[i], edge[j], y0, y1, sink);
+        else
+            walk_between(edge[j], edge[i], y0, y1, sink);
     };
-    if (first_row < mid_y) between(first_row, std::min(mid_y - 1, last_row));
+    const int32_t first_row = std::max(top_y, 0), last_row = std::min(bottom_y, PICTURE_HEIGHT - 1);
+    if (first_row < mid_y) walk_pair(long_edge, upper_edge, first_row, std::min(mid_y - 1, last_row));
     if (mid_y >= first_row && mid_y <= last_row) {
+        const bool reaches[3] = {true, upper, lower};
+        const int which[3] = {long_edge, upper_edge, lower_edge};
+        edge_point by_order[3];
+        bool sloping[3] = {false, false, false};
+        for (int k = 0; k < 3; ++k)
+            if (reaches[k]) {
+                by_order[which[k]] = edge_at(edge[which[k]], mid_y);
+                sloping[which[k]] = true;
+            }
         edge_point l{ROW_EMPTY_LEFT, 0}, r{ROW_EMPTY_RIGHT, 0};
-        for (int k = 0; k < n; ++k) {
-            if (edges[k].top > mid_y || edges[k].bottom < mid_y) continue;
-            const edge_point e = edge_at(edges[k], mid_y);
-            if (e.x < l.x) l = e;
-            if (e.x > r.x) r = e;
+        for (int k = 0; k < 3; ++k) {
+            if (!sloping[k]) continue;
+            if (by_order[k].x < l.x) l = by_order[k];
+            if (by_order[k].x > r.x) r = by_order[k];
         }
         sink.rows(l, {}, r, {}, mid_y, 1);
     }
-    if (last_row > mid_y) between(std::max(mid_y + 1, first_row), last_row);
+    if (last_row > mid_y) walk_pair(long_edge, lower_edge, std::max(mid_y + 1, first_row), last_row);
 }
 
 // The columns between 16.16 x positions `lo` <= `hi` on a row; false where
@@ -369,6 +384,7 @@ depth_colours table_colours;
 // triangle has the same colour, stored without a look-up.
 template <bool ONE_COLOUR, bool INSIDE>
 struct tested_pixels {
+    static constexpr bool USES_DEPTH = true;
     uint8_t* dest;
     int32_t* depths;
     const uint8_t* by_level;
@@ -420,6 +436,7 @@ struct byte_rows {
 // bits of one key's coverage).
 template <bool INSIDE, typename ROWS>
 struct covered {
+    static constexpr bool USES_DEPTH = false;
     ROWS target;
     void rows(edge_point l, edge_point dl, edge_point r, edge_point dr, int32_t y, int32_t count) {
         target.start(y);
@@ -549,17 +566,15 @@ struct bitmap_rows {
 };
 
 // A span at columns xl..xr whose ends' keys differ, on the row whose words
-// start at `words`, from depth `left` to `right`. Every depth of a span lies
+// start at `words`, from depth `left` to `right` (keys `key` and `last_key`). Every depth of a span lies
 // between its ends' (its step is truncated toward zero), so keys change
 // monotonically along it, toward the right end's: each run of one key ends
 // where the stepped depth first crosses into the next key, one division per
 // change.
-[[gnu::noinline]] void split_span(depth_keys& keys, int32_t words, int32_t xl, int32_t xr, int32_t left,
-                                  int32_t right) {
+inline void split_span(depth_keys& keys, int32_t words, int32_t xl, int32_t xr, int32_t left, int32_t right,
+                       int key, int last_key) {
     const int32_t count = xr - xl + 1;
     const int32_t step = span_step(right - left, count);
-    int key = key_of(keys, left);
-    const int last_key = key_of(keys, right);
     int32_t start = xl;
     // A step of 0 (ends less than `count` apart) keeps every pixel at the
     // left end's depth; otherwise its sign is the keys' direction.
@@ -601,6 +616,7 @@ inline int32_t rows_in_key(const depth_keys& keys, int32_t z, int32_t dz, int ke
 // triangle's; otherwise each row's span is split.
 template <bool INSIDE>
 struct keyed {
+    static constexpr bool USES_DEPTH = true;
     depth_keys& keys;
 
     void rows(edge_point l, edge_point dl, edge_point r, edge_point dr, int32_t y, int32_t count) {
@@ -611,11 +627,38 @@ struct keyed {
             const int32_t run = std::min({left_rows, right_rows, count});
             if (key == last_key) {
                 covered<INSIDE, bitmap_rows>{{keys.coverage[key]}}.rows(l, dl, r, dr, y, run);
+            } else if (key + 1 == last_key || key == last_key + 1) {
+                // One change of key (the common case): the pixels before the
+                // first whose stepped depth is past the boundary keep the left
+                // end's key; at least the first does.
+                const bool rising = last_key > key;
+                const int32_t boundary = keys.start_depth[rising ? last_key : key];
+                uint64_t* const left_bits = keys.coverage[key];
+                uint64_t* const right_bits = keys.coverage[last_key];
+                edge_point a = l, b = r;
+                for (int32_t w = words, end = words + run * ROW_WORDS; w != end; w += ROW_WORDS) {
+                    int32_t xl, xr;
+                    if (span_columns<INSIDE>(a.x, b.x, xl, xr)) {
+                        const int32_t count_here = xr - xl + 1;
+                        const int32_t step = span_step(b.z - a.z, count_here);
+                        int32_t split = count_here;
+                        if (rising && step > 0) split = (boundary - a.z + step - 1) / step;
+                        if (!rising && step < 0) split = (a.z - boundary - step) / -step;
+                        if (split < count_here) {
+                            cover_columns(left_bits + w, xl, xl + split - 1);
+                            cover_columns(right_bits + w, xl + split, xr);
+                        } else {
+                            cover_columns(left_bits + w, xl, xr);
+                        }
+                    }
+                    a = {a.x + dl.x, a.z + dl.z};
+                    b = {b.x + dr.x, b.z + dr.z};
+                }
             } else {
                 edge_point a = l, b = r;
                 for (int32_t w = words, end = words + run * ROW_WORDS; w != end; w += ROW_WORDS) {
                     int32_t xl, xr;
-                    if (span_columns<INSIDE>(a.x, b.x, xl, xr)) split_span(keys, w, xl, xr, a.z, b.z);
+                    if (span_columns<INSIDE>(a.x, b.x, xl, xr)) split_span(keys, w, xl, xr, a.z, b.z, key, last_key);
                     a = {a.x + dl.x, a.z + dl.z};
                     b = {b.x + dr.x, b.z + dr.z};
                 }
