@@ -204,16 +204,13 @@ struct edge_walk {
     edge_point step;      // per row, truncated toward zero
 };
 
-bool start_edge(edge_walk& e, const projected_vertex& a, const projected_vertex& b) {
-    if (a.y == b.y) return false;
-    const projected_vertex& upper = a.y < b.y ? a : b;
-    const projected_vertex& lower = a.y < b.y ? b : a;
+// The edge from `upper` down to `lower` (on a lower row); DEPTH: with its
+// depths, which sinks that only cover need not pay a division for.
+template <bool DEPTH>
+edge_walk start_edge(const projected_vertex& upper, const projected_vertex& lower) {
     const int32_t dy = lower.y - upper.y;
-    e.top = upper.y;
-    e.bottom = lower.y;
-    e.start = {upper.x * FX16_ONE, upper.z};
-    e.step = {(lower.x * FX16_ONE - upper.x * FX16_ONE) / dy, (lower.z - upper.z) / dy};
-    return true;
+    return {upper.y, lower.y, {upper.x * FX16_ONE, DEPTH ? upper.z : 0},
+            {(lower.x * FX16_ONE - upper.x * FX16_ONE) / dy, DEPTH ? (lower.z - upper.z) / dy : 0}};
 }
 
 // The edge at row y, as many whole steps below its top (inside 32 bits: it
@@ -271,55 +268,69 @@ void walk_between(const edge_walk& a, const edge_walk& b, int32_t y0, int32_t y1
     }
 }
 
+// Edge k runs from corner k to corner k + 1 (mod 3): the edge between two
+// corners, by their numbers.
+constexpr int EDGE_BETWEEN[3][3] = {{-1, 0, 2}, {0, -1, 1}, {2, 1, -1}};
+
 // A front-facing triangle's spans on the picture's rows, handed to `sink`:
-// above its middle corner each row lies between the two edges that reach it,
-// below it likewise, and the middle corner's row between the leftmost and
-// the rightmost of every sloping edge (the earlier edge on a tie). Edge k
-// runs from corner k to corner k + 1 (mod 3). A front face is never flat, so
-// the top and bottom corners' rows differ.
+// above its middle corner each row lies between the two edges that reach it
+// (the long edge, from the top corner to the bottom one, and the upper), below
+// it between the long and the lower edge, and the middle corner's row between
+// the leftmost and the rightmost of every sloping edge (the earlier edge on a
+// tie). A front face is never flat, so the top and bottom rows differ.
 template <typename SINK>
 void walk_triangle(const projected_vertex& p0, const projected_vertex& p1, const projected_vertex& p2, SINK& sink) {
+    constexpr bool DEPTH = SINK::USES_DEPTH;
     const projected_vertex* corner[3] = {&p0, &p1, &p2};
     int t = 0, m = 1, b = 2;  // corners from the top down
     if (corner[m]->y < corner[t]->y) std::swap(t, m);
     if (corner[b]->y < corner[m]->y) std::swap(m, b);
     if (corner[m]->y < corner[t]->y) std::swap(t, m);
-    const auto edge_between = [](int i, int j) { return (i + 1) % 3 == j ? i : j; };
-    const int32_t top_y = corner[t]->y, mid_y = corner[m]->y, bottom_y = corner[b]->y;
-    assert(top_y < bottom_y);
-    edge_walk edge[3];  // by edge order
-    const int long_edge = edge_between(t, b), upper_edge = edge_between(t, m), lower_edge = edge_between(m, b);
-    start_edge(edge[long_edge], *corner[t], *corner[b]);
-    const bool upper = start_edge(edge[upper_edge], *corner[t], *corner[m]);
-    const bool lower = start_edge(edge[lower_edge], *corner[m], *corner[b]);
-    // Two edges over rows y0..y1, the earlier in edge order first.
-    const auto walk_pair = [&](int i, int j, int32_t y0, int32_t y1) {
-        if (i < j)
-            walk_between(edge[i], edge[j], y0, y1, sink);
+    const projected_vertex &top = *corner[t], &mid = *corner[m], &bottom = *corner[b];
+    assert(top.y < bottom.y);
+    const bool has_upper = top.y < mid.y, has_lower = mid.y < bottom.y;
+    const edge_walk long_edge = start_edge<DEPTH>(top, bottom);
+    const edge_walk upper_edge = has_upper ? start_edge<DEPTH>(top, mid) : edge_walk{};
+    const edge_walk lower_edge = has_lower ? start_edge<DEPTH>(mid, bottom) : edge_walk{};
+    const int long_order = EDGE_BETWEEN[t][b];
+    // Rows y0..y1 between the long edge and another, the earlier in edge
+    // order first (which only a sink that uses depths needs).
+    const auto beside_long = [&](const edge_walk& other, int other_order, int32_t y0, int32_t y1) {
+        if (!DEPTH || long_order < other_order)
+            walk_between(long_edge, other, y0, y1, sink);
         else
-            walk_between(edge[j], edge[i], y0, y1, sink);
+            walk_between(other, long_edge, y0, y1, sink);
     };
-    const int32_t first_row = std::max(top_y, 0), last_row = std::min(bottom_y, PICTURE_HEIGHT - 1);
-    if (first_row < mid_y) walk_pair(long_edge, upper_edge, first_row, std::min(mid_y - 1, last_row));
-    if (mid_y >= first_row && mid_y <= last_row) {
-        const bool reaches[3] = {true, upper, lower};
-        const int which[3] = {long_edge, upper_edge, lower_edge};
-        edge_point by_order[3];
-        bool sloping[3] = {false, false, false};
-        for (int k = 0; k < 3; ++k)
-            if (reaches[k]) {
-                by_order[which[k]] = edge_at(edge[which[k]], mid_y);
-                sloping[which[k]] = true;
+    const int32_t first_row = std::max(top.y, 0), last_row = std::min(bottom.y, PICTURE_HEIGHT - 1);
+    if (first_row < mid.y) beside_long(upper_edge, EDGE_BETWEEN[t][m], first_row, std::min(mid.y - 1, last_row));
+    if (mid.y >= first_row && mid.y <= last_row) {
+        // The long edge, the upper edge at its last row (its truncated steps
+        // may stop short of the middle corner) and the lower edge at its first.
+        const edge_point along = edge_at(long_edge, mid.y);
+        const edge_point upper_end = has_upper ? edge_at(upper_edge, mid.y) : along;
+        const edge_point lower_start = has_lower ? lower_edge.start : along;
+        if constexpr (DEPTH) {
+            edge_point at[3];
+            bool sloping[3] = {false, false, false};
+            at[long_order] = along;
+            sloping[long_order] = true;
+            if (has_upper) at[EDGE_BETWEEN[t][m]] = upper_end, sloping[EDGE_BETWEEN[t][m]] = true;
+            if (has_lower) at[EDGE_BETWEEN[m][b]] = lower_start, sloping[EDGE_BETWEEN[m][b]] = true;
+            edge_point l{ROW_EMPTY_LEFT, 0}, r{ROW_EMPTY_RIGHT, 0};
+            for (int k = 0; k < 3; ++k) {
+                if (!sloping[k]) continue;
+                if (at[k].x < l.x) l = at[k];
+                if (at[k].x > r.x) r = at[k];
             }
-        edge_point l{ROW_EMPTY_LEFT, 0}, r{ROW_EMPTY_RIGHT, 0};
-        for (int k = 0; k < 3; ++k) {
-            if (!sloping[k]) continue;
-            if (by_order[k].x < l.x) l = by_order[k];
-            if (by_order[k].x > r.x) r = by_order[k];
+            sink.rows(l, {}, r, {}, mid.y, 1);
+        } else {
+            const edge_point l{std::min({along.x, upper_end.x, lower_start.x}), 0};
+            const edge_point r{std::max({along.x, upper_end.x, lower_start.x}), 0};
+            sink.rows(l, {}, r, {}, mid.y, 1);
         }
-        sink.rows(l, {}, r, {}, mid_y, 1);
     }
-    if (last_row > mid_y) walk_pair(long_edge, lower_edge, std::max(mid_y + 1, first_row), last_row);
+    if (last_row > mid.y)
+        beside_long(lower_edge, EDGE_BETWEEN[m][b], std::max(mid.y + 1, first_row), last_row);
 }
 
 // The columns between 16.16 x positions `lo` <= `hi` on a row; false where
@@ -429,7 +440,7 @@ struct byte_rows {
     uint8_t* row = nullptr;
     void start(int32_t y) { row = dest + y * PICTURE_WIDTH; }
     void next() { row += PICTURE_WIDTH; }
-    void span(int32_t xl, int32_t xr) const { fill_bytes(row + xl, xr - xl + 1, pattern); }
+    void span(int32_t xl, int32_t xr) const { fill_bytes(row + uint32_t(xl), xr - xl + 1, pattern); }
 };
 
 // Depths ignored: each row's columns go to ROWS (bytes of one colour, or
@@ -438,11 +449,12 @@ template <bool INSIDE, typename ROWS>
 struct covered {
     static constexpr bool USES_DEPTH = false;
     ROWS target;
-    void rows(edge_point l, edge_point dl, edge_point r, edge_point dr, int32_t y, int32_t count) {
-        target.start(y);
-        for (int32_t lx = l.x, rx = r.x; count != 0; --count, target.next(), lx += dl.x, rx += dr.x) {
+    void rows(edge_point l, edge_point dl, edge_point r, edge_point dr, int32_t y, int32_t count) const {
+        ROWS out = target;  // a copy the compiler may keep in registers
+        out.start(y);
+        for (int32_t lx = l.x, rx = r.x; count != 0; --count, out.next(), lx += dl.x, rx += dr.x) {
             int32_t xl, xr;
-            if (span_columns<INSIDE>(lx, rx, xl, xr)) target.span(xl, xr);
+            if (span_columns<INSIDE>(lx, rx, xl, xr)) out.span(xl, xr);
         }
     }
 };
@@ -548,8 +560,10 @@ constexpr column_masks masks_by_column = [] {
 
 // Columns xl..xr (xl <= xr) of a row whose words start at `row_words`.
 inline void cover_columns(uint64_t* row_words, int32_t xl, int32_t xr) {
-    const uint32_t w0 = uint32_t(xl) >> BITMAP_WORD_SHIFT, w1 = uint32_t(xr) >> BITMAP_WORD_SHIFT;
-    const uint64_t from = masks_by_column.from[xl], to = masks_by_column.to[xr];
+    // Unsigned columns index without a sign extension.
+    const uint32_t left = uint32_t(xl), right = uint32_t(xr);
+    const uint32_t w0 = left >> BITMAP_WORD_SHIFT, w1 = right >> BITMAP_WORD_SHIFT;
+    const uint64_t from = masks_by_column.from[left], to = masks_by_column.to[right];
     if (w0 == w1) [[likely]]
         row_words[w0] |= from & to;
     else
@@ -619,20 +633,46 @@ struct keyed {
     static constexpr bool USES_DEPTH = true;
     depth_keys& keys;
 
-    void rows(edge_point l, edge_point dl, edge_point r, edge_point dr, int32_t y, int32_t count) {
+    // One row's span, its ends' keys given.
+    void span(int32_t words, edge_point l, edge_point r, int key, int last_key) const {
+        int32_t xl, xr;
+        if (!span_columns<INSIDE>(l.x, r.x, xl, xr)) return;
+        if (key == last_key) {
+            cover_columns(keys.coverage[key] + words, xl, xr);
+        } else if (key + 1 == last_key || key == last_key + 1) {
+            // One change of key (the common case): the pixels before the
+            // first whose stepped depth is past the boundary keep the left
+            // end's key; at least the first does. Counted toward the right
+            // end, the boundary is `past` depth units on.
+            const int32_t count = xr - xl + 1;
+            const int32_t toward = key < last_key ? 1 : -1;
+            const int32_t step = toward * span_step(r.z - l.z, count);
+            const int32_t past = toward * (keys.start_depth[std::max(key, last_key)] - l.z) - (key < last_key);
+            const int32_t split = step > 0 ? past / step + 1 : count;
+            if (split < count) {
+                cover_columns(keys.coverage[key] + words, xl, xl + split - 1);
+                cover_columns(keys.coverage[last_key] + words, xl + split, xr);
+            } else {
+                cover_columns(keys.coverage[key] + words, xl, xr);
+            }
+        } else {
+            split_span(keys, words, xl, xr, l.z, r.z, key, last_key);
+        }
+    }
+
+    void rows(edge_point l, edge_point dl, edge_point r, edge_point dr, int32_t y, int32_t count) const {
         int32_t words = y * ROW_WORDS;
         int key = key_of(keys, l.z), last_key = key_of(keys, r.z);
+        if (count == 1) return span(words, l, r, key, last_key);
         int32_t left_rows = rows_in_key(keys, l.z, dl.z, key), right_rows = rows_in_key(keys, r.z, dr.z, last_key);
         for (;;) {
             const int32_t run = std::min({left_rows, right_rows, count});
             if (key == last_key) {
                 covered<INSIDE, bitmap_rows>{{keys.coverage[key]}}.rows(l, dl, r, dr, y, run);
             } else if (key + 1 == last_key || key == last_key + 1) {
-                // One change of key (the common case): the pixels before the
-                // first whose stepped depth is past the boundary keep the left
-                // end's key; at least the first does.
-                const bool rising = last_key > key;
-                const int32_t boundary = keys.start_depth[rising ? last_key : key];
+                // The same as span() row by row, with the choices made once.
+                const int32_t toward = key < last_key ? 1 : -1;
+                const int32_t boundary = keys.start_depth[std::max(key, last_key)] - (key < last_key);
                 uint64_t* const left_bits = keys.coverage[key];
                 uint64_t* const right_bits = keys.coverage[last_key];
                 edge_point a = l, b = r;
@@ -640,10 +680,8 @@ struct keyed {
                     int32_t xl, xr;
                     if (span_columns<INSIDE>(a.x, b.x, xl, xr)) {
                         const int32_t count_here = xr - xl + 1;
-                        const int32_t step = span_step(b.z - a.z, count_here);
-                        int32_t split = count_here;
-                        if (rising && step > 0) split = (boundary - a.z + step - 1) / step;
-                        if (!rising && step < 0) split = (a.z - boundary - step) / -step;
+                        const int32_t step = toward * span_step(b.z - a.z, count_here);
+                        const int32_t split = step > 0 ? toward * (boundary - a.z) / step + 1 : count_here;
                         if (split < count_here) {
                             cover_columns(left_bits + w, xl, xl + split - 1);
                             cover_columns(right_bits + w, xl + split, xr);
@@ -657,8 +695,7 @@ struct keyed {
             } else {
                 edge_point a = l, b = r;
                 for (int32_t w = words, end = words + run * ROW_WORDS; w != end; w += ROW_WORDS) {
-                    int32_t xl, xr;
-                    if (span_columns<INSIDE>(a.x, b.x, xl, xr)) split_span(keys, w, xl, xr, a.z, b.z, key, last_key);
+                    span(w, a, b, key, last_key);
                     a = {a.x + dl.x, a.z + dl.z};
                     b = {b.x + dr.x, b.z + dr.z};
                 }
