@@ -356,16 +356,14 @@ inline bool span_columns(int32_t lo, int32_t hi, int32_t& xl, int32_t& xr) {
 struct depth_colours {
     uint8_t table[DEPTH_COLOUR_MASK + 1];  // the table it was worked out for
     bool known = false;
-    // Per entry, how many entries from it on (wrapping at 256) have its
-    // colour; EVERY_DEPTH everywhere when the whole table is one colour.
-    int32_t run_from[DEPTH_COLOUR_MASK + 1];
+    // Every entry the same colour: only the triangles' coverage shows.
+    bool one_colour;
     // The table by level (back to front), looked up with depth - 1 in place
     // of -depth: -d = ~(d - 1), and an arithmetic shift keeps the complement,
     // so ((-d) >> 10) & 255 = 255 - (((d - 1) >> 10) & 255). The span loop
     // then needs no negated depth of its own.
     uint8_t by_level[DEPTH_COLOUR_MASK + 1];
 };
-constexpr int32_t EVERY_DEPTH = std::numeric_limits<int32_t>::max();
 
 int32_t level_of(int32_t depth) { return (depth - 1) >> DEPTH_COLOUR_SHIFT; }
 
@@ -375,15 +373,7 @@ void learn_colours(depth_colours& c, const uint8_t* table) {
     c.known = true;
     constexpr int last = DEPTH_COLOUR_MASK;
     for (int i = 0; i <= last; ++i) c.by_level[i] = table[last - i];
-    c.run_from[last] = 1;
-    for (int i = last - 1; i >= 0; --i) c.run_from[i] = table[i] == table[i + 1] ? c.run_from[i + 1] + 1 : 1;
-    if (c.run_from[0] > last) {
-        std::fill(c.run_from, c.run_from + last + 1, EVERY_DEPTH);
-        return;
-    }
-    // The run reaching the table's end carries on at its start.
-    if (table[last] == table[0])
-        for (int i = last; i >= 0 && table[i] == table[last]; --i) c.run_from[i] += c.run_from[0];
+    c.one_colour = std::all_of(table, table + last + 1, [&](uint8_t colour) { return colour == table[0]; });
 }
 
 depth_colours table_colours;
@@ -391,15 +381,13 @@ depth_colours table_colours;
 // ---- Sink: depth-tested pixels --------------------------------------------
 
 // One span's pixels, stepping the depth from the left end; the strict test
-// keeps the first surface drawn at a depth. ONE_COLOUR: every depth of the
-// triangle has the same colour, stored without a look-up.
-template <bool ONE_COLOUR, bool INSIDE>
+// keeps the first surface drawn at a depth.
+template <bool INSIDE>
 struct tested_pixels {
     static constexpr bool USES_DEPTH = true;
     uint8_t* dest;
     int32_t* depths;
     const uint8_t* by_level;
-    uint8_t colour;
 
     void span(int32_t row, edge_point l, edge_point r) const {
         int32_t xl, xr;
@@ -415,7 +403,7 @@ struct tested_pixels {
         intptr_t n = -intptr_t(count);
         do {
             if (z[n] < depth) {
-                pixel[n] = ONE_COLOUR ? colour : by_level[level_of(depth) & DEPTH_COLOUR_MASK];
+                pixel[n] = by_level[level_of(depth) & DEPTH_COLOUR_MASK];
                 z[n] = depth;
             }
             depth += step;
@@ -866,14 +854,14 @@ void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const
     const int32_t min_x = std::min({p0.x, p1.x, p2.x}), max_x = std::max({p0.x, p1.x, p2.x});
     if (max_x < 0 || min_x > PICTURE_WIDTH - 1) return;
     const bool inside = min_x >= 0 && max_x <= PICTURE_WIDTH - 1;
-    // Every depth drawn lies between the corners' too (edge and span steps
-    // are truncated toward zero).
-    const int32_t nearest = std::max({p0.z, p1.z, p2.z}), farthest = std::min({p0.z, p1.z, p2.z});
     if constexpr (DEPTH == DEPTH_IGNORED) {
         const uint64_t pattern = fill_pattern(to.colours.table[0]);
         walk_with(p0, p1, p2, inside, [&](auto in) { return covered<decltype(in)::value, byte_rows>{{to.dest, pattern}}; });
     } else if constexpr (DEPTH == DEPTH_KEYED) {
+        // Every depth drawn lies between the corners' too (edge and span
+        // steps are truncated toward zero).
         depth_keys& keys = *to.keys;
+        const int32_t nearest = std::max({p0.z, p1.z, p2.z}), farthest = std::min({p0.z, p1.z, p2.z});
         const int near_key = key_of(keys, nearest), far_key = key_of(keys, farthest);
         for (int k = far_key; k <= near_key; ++k) {
             keys.first_row[k] = std::min(keys.first_row[k], min_y);
@@ -885,17 +873,9 @@ void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const
         else
             walk_with(p0, p1, p2, inside, [&](auto in) { return keyed<decltype(in)::value>{keys}; });
     } else {
-        // The entry grows with -depth: the nearest depth's comes first.
-        const int32_t first_entry = ((-nearest) >> DEPTH_COLOUR_SHIFT) & DEPTH_COLOUR_MASK;
-        const int32_t entries = ((-farthest) >> DEPTH_COLOUR_SHIFT) - ((-nearest) >> DEPTH_COLOUR_SHIFT);
-        if (entries < to.colours.run_from[first_entry])
-            walk_with(p0, p1, p2, inside, [&](auto in) {
-                return tested_pixels<true, decltype(in)::value>{to.dest, to.depths, nullptr, to.colours.table[first_entry]};
-            });
-        else
-            walk_with(p0, p1, p2, inside, [&](auto in) {
-                return tested_pixels<false, decltype(in)::value>{to.dest, to.depths, to.colours.by_level, 0};
-            });
+        walk_with(p0, p1, p2, inside, [&](auto in) {
+            return tested_pixels<decltype(in)::value>{to.dest, to.depths, to.colours.by_level};
+        });
     }
 }
 
@@ -984,7 +964,7 @@ void draw_mesh(std::span<const int32_t> mesh, uint8_t* dest, const uint8_t* dept
 void draw_meshes(std::span<const placed_mesh> meshes, uint8_t* dest, const uint8_t* depth_colour_table) {
     learn_colours(table_colours, depth_colour_table);
     // With one colour at every depth only the triangles' coverage shows.
-    if (table_colours.run_from[0] == EVERY_DEPTH) {
+    if (table_colours.one_colour) {
         for (const placed_mesh& placed : meshes)
             draw_triangles<DEPTH_IGNORED>(placed.mesh, placed.matrix, {dest, table_colours, nullptr, nullptr});
         return;
