@@ -567,12 +567,12 @@ struct bitmap_rows {
     void span(int32_t xl, int32_t xr) const { cover_columns(words, xl, xr); }
 };
 
-// A span at columns xl..xr whose ends' keys differ, on the row whose words
-// start at `words`, from depth `left` to `right` (keys `key` and `last_key`). Every depth of a span lies
-// between its ends' (its step is truncated toward zero), so keys change
-// monotonically along it, toward the right end's: each run of one key ends
-// where the stepped depth first crosses into the next key, one division per
-// change.
+// A span at columns xl..xr whose ends' keys (`key`, `last_key`) differ, on
+// the row whose words start at `words`, from depth `left` to `right`. Every
+// depth of a span lies between its ends' (its step is truncated toward zero),
+// so keys change monotonically along it, toward the right end's: each run of
+// one key ends where the stepped depth first crosses into the next key, one
+// division per change.
 inline void split_span(depth_keys& keys, int32_t words, int32_t xl, int32_t xr, int32_t left, int32_t right,
                        int key, int last_key) {
     const int32_t count = xr - xl + 1;
@@ -602,6 +602,34 @@ inline void split_span(depth_keys& keys, int32_t words, int32_t xl, int32_t xr, 
     cover_columns(keys.coverage[key] + words, start, xr);
 }
 
+// Spans whose ends' keys are neighbours (the common case of split_span):
+// the pixels before the first whose stepped depth is past the boundary keep
+// the left end's key, the rest take the right end's; at least the first
+// pixel keeps it. `toward` is the right end's direction (+1 nearer, -1
+// farther), and `last_left` the last depth that way in the left end's key:
+// one below the right key's first depth, or the left key's first.
+struct one_change {
+    uint64_t* left_bits;
+    uint64_t* right_bits;
+    int32_t toward, last_left;
+
+    one_change(depth_keys& keys, int key, int last_key)
+        : left_bits(keys.coverage[key]), right_bits(keys.coverage[last_key]), toward(key < last_key ? 1 : -1),
+          last_left(key < last_key ? keys.start_depth[last_key] - 1 : keys.start_depth[key]) {}
+
+    void split(int32_t words, int32_t xl, int32_t xr, int32_t left, int32_t right) const {
+        const int32_t count = xr - xl + 1;
+        const int32_t step = toward * span_step(right - left, count);
+        const int32_t split = step > 0 ? toward * (last_left - left) / step + 1 : count;
+        if (split < count) {
+            cover_columns(left_bits + words, xl, xl + split - 1);
+            cover_columns(right_bits + words, xl + split, xr);
+        } else {
+            cover_columns(left_bits + words, xl, xr);
+        }
+    }
+};
+
 // How many rows, from one whose edge depth is `z` with key `key`, the edge
 // keeps that key while its depth steps by `dz` a row (at least one; "every
 // row" where it never changes).
@@ -628,21 +656,8 @@ struct keyed {
         if (key == last_key) {
             cover_columns(keys.coverage[key] + words, xl, xr);
         } else if (key + 1 == last_key || key == last_key + 1) {
-            // One change of key (the common case): the pixels before the
-            // first whose stepped depth is past the boundary keep the left
-            // end's key; at least the first does. Counted toward the right
-            // end, the boundary is `past` depth units on.
-            const int32_t count = xr - xl + 1;
-            const int32_t toward = key < last_key ? 1 : -1;
-            const int32_t step = toward * span_step(r.z - l.z, count);
-            const int32_t past = toward * (keys.start_depth[std::max(key, last_key)] - l.z) - (key < last_key);
-            const int32_t split = step > 0 ? past / step + 1 : count;
-            if (split < count) {
-                cover_columns(keys.coverage[key] + words, xl, xl + split - 1);
-                cover_columns(keys.coverage[last_key] + words, xl + split, xr);
-            } else {
-                cover_columns(keys.coverage[key] + words, xl, xr);
-            }
+            const one_change change(keys, key, last_key);
+            change.split(words, xl, xr, l.z, r.z);
         } else {
             split_span(keys, words, xl, xr, l.z, r.z, key, last_key);
         }
@@ -658,25 +673,11 @@ struct keyed {
             if (key == last_key) {
                 covered<INSIDE, bitmap_rows>{{keys.coverage[key]}}.rows(l, dl, r, dr, y, run);
             } else if (key + 1 == last_key || key == last_key + 1) {
-                // The same as span() row by row, with the choices made once.
-                const int32_t toward = key < last_key ? 1 : -1;
-                const int32_t boundary = keys.start_depth[std::max(key, last_key)] - (key < last_key);
-                uint64_t* const left_bits = keys.coverage[key];
-                uint64_t* const right_bits = keys.coverage[last_key];
+                const one_change change(keys, key, last_key);
                 edge_point a = l, b = r;
                 for (int32_t w = words, end = words + run * ROW_WORDS; w != end; w += ROW_WORDS) {
                     int32_t xl, xr;
-                    if (span_columns<INSIDE>(a.x, b.x, xl, xr)) {
-                        const int32_t count_here = xr - xl + 1;
-                        const int32_t step = toward * span_step(b.z - a.z, count_here);
-                        const int32_t split = step > 0 ? toward * (boundary - a.z) / step + 1 : count_here;
-                        if (split < count_here) {
-                            cover_columns(left_bits + w, xl, xl + split - 1);
-                            cover_columns(right_bits + w, xl + split, xr);
-                        } else {
-                            cover_columns(left_bits + w, xl, xr);
-                        }
-                    }
+                    if (span_columns<INSIDE>(a.x, b.x, xl, xr)) change.split(w, xl, xr, a.z, b.z);
                     a = {a.x + dl.x, a.z + dl.z};
                     b = {b.x + dr.x, b.z + dr.z};
                 }
