@@ -14,12 +14,7 @@
 
 namespace {
 
-// Fewer frames where every access is checked: the same seed, the first frames.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int FRAMES = 300;
-#else
-constexpr int FRAMES = 3000;
-#endif
+constexpr int FRAMES = 3000;  // about a second here, four under the sanitizers
 
 constexpr int32_t UNIT = 65536;
 constexpr int32_t NEAR_PLANE = UNIT / 16;  // nearest usable distance
