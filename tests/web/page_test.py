@@ -206,7 +206,9 @@ class Run:
         rows = (song_rows(pos1) - song_rows(pos0)) / (t1 - t0)
         self.figure["frames/s"] = f"{fps:.1f}"
         self.figure["rows/s"] = f"{rows:.2f}"
-        self.check(fps >= 0.9 * self.display, f"frames at the engine's pace: {fps:.1f} fps, a rewritten canvas "
+        # 0.8: the two rates are measured a few seconds apart, and a busy machine
+        # moves a software-composited engine's pace between them.
+        self.check(fps >= 0.8 * self.display, f"frames at the engine's pace: {fps:.1f} fps, a rewritten canvas "
                    f"alone {self.display:.1f} Hz")
         self.check(abs(rows / ROWS_PER_SECOND - 1) <= 0.05, f"the song advances {rows:.2f} rows/s (9 expected)")
         colours = self.b.js("""
