@@ -62,6 +62,10 @@ int audio_callback_frames();
 void hold_music();
 void release_music();
 
+// What present_frame shows on lines 0..19 and 220..239 (320 bytes a line),
+// until changed; null leaves the bands as they are.
+void set_screen_bands(const uint8_t* top, const uint8_t* bottom);
+
 // SDL_Quit, then replaces the process with the console's menu program.
 // Returns only when the menu program could not be started.
 void exit_to_menu();

@@ -19,7 +19,7 @@
 #include "sound/ticks.h"
 
 // The portable key codes are SDL 1.2's own numbers.
-static_assert(key::ESCAPE == SDLK_ESCAPE && key::SPACE == SDLK_SPACE && key::PLUS == SDLK_PLUS);
+static_assert(key::TAB == SDLK_TAB && key::ESCAPE == SDLK_ESCAPE && key::SPACE == SDLK_SPACE && key::PLUS == SDLK_PLUS);
 static_assert(key::MINUS == SDLK_MINUS && key::EQUALS == SDLK_EQUALS && key::Q == SDLK_q && key::X == SDLK_x);
 static_assert(key::LEFT_BRACKET == SDLK_LEFTBRACKET && key::RIGHT_BRACKET == SDLK_RIGHTBRACKET);
 static_assert(key::KEYPAD_MINUS == SDLK_KP_MINUS && key::KEYPAD_PLUS == SDLK_KP_PLUS);
@@ -30,6 +30,8 @@ namespace {
 
 SDL_Surface* screen = nullptr;
 SDL_Joystick* joystick = nullptr;
+const uint8_t* top_band = nullptr;
+const uint8_t* bottom_band = nullptr;
 bool start_fullscreen = false;
 int chosen_scale = 0;
 
@@ -225,9 +227,22 @@ void release_music() {
     SDL_SetTimer(Uint32(pt_ticks.tick_interval), pt_timertick);
 }
 
+void set_screen_bands(const uint8_t* top, const uint8_t* bottom) {
+    top_band = top;
+    bottom_band = bottom;
+}
+
 void present_frame(const uint8_t* source) {
     if (SDL_LockSurface(screen) < 0) return;  // nothing to draw on this frame
-    copy_frame_to_surface(static_cast<uint8_t*>(screen->pixels), screen->pitch, source);
+    uint8_t* pixels = static_cast<uint8_t*>(screen->pixels);
+    copy_frame_to_surface(pixels, screen->pitch, source);
+    if (top_band && bottom_band) {
+        for (int y = 0; y < PICTURE_TOP_LINE; ++y) {
+            std::copy_n(top_band + y * SCREEN_WIDTH, SCREEN_WIDTH, pixels + y * screen->pitch);
+            std::copy_n(bottom_band + y * SCREEN_WIDTH, SCREEN_WIDTH,
+                        pixels + (PICTURE_TOP_LINE + PICTURE_HEIGHT + y) * screen->pitch);
+        }
+    }
     SDL_UnlockSurface(screen);
     // One palette hand-over per frame, after the copy: sdl12-compat only shows
     // physical-palette changes, and SDL_SetColors redraws and presents the

@@ -2,6 +2,7 @@
 // runner to the platform (display, buttons, clock, mixer device) and runs the
 // frame loop until the song ends (or the viewer ends it), then leaves for the
 // menu program.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +16,10 @@
 #include "platform/png_image.h"
 #include "runner/frame.h"
 #include "runner/moment.h"
+#include "runner/osd.h"
 #include "runner/palettes.h"
 #include "runner/runner_state.h"
+#include "runner/scenes.h"
 #include "runner/seek.h"
 #include "runner/song_map.h"
 #include "runner/song_wait.h"
@@ -60,7 +63,8 @@ void usage(FILE* to) {
                  "\n"
                  "Keys: Space pauses and resumes; Left and Right go 10 s back and on; Page Up\n"
                  "and Page Down (or [ and ]) go to the previous and next scene; Home starts\n"
-                 "again; + and - change the volume; Escape, Q or X end the demo; F11 or\n"
+                 "again; Tab shows the time, scene, position and frame rate above and below\n"
+                 "the picture; + and - change the volume; Escape, Q or X end the demo; F11 or\n"
                  "Alt+Enter toggle fullscreen; F12 saves the screen as ombrolux-POSITION.png\n"
                  "in the current folder. A game pad: Start or Back ends, the shoulder buttons\n"
                  "or the pad's up and down change the volume, A pauses, left and right seek.\n"
@@ -138,6 +142,20 @@ bool paused = false;
 bool redraw_while_paused = false;
 pad_layout pad_numbering = PAD_CONSOLE;
 
+// The on-screen display (Tab), in the bands above and below the picture.
+bool display_on = false;
+uint8_t top_band[BAND_BYTES];
+uint8_t bottom_band[BAND_BYTES];
+constexpr uint32_t FPS_WINDOW_MS = 1000;
+
+void toggle_display() {
+    display_on = !display_on;
+    if (!display_on) {
+        std::fill_n(top_band, BAND_BYTES, uint8_t(0));
+        std::fill_n(bottom_band, BAND_BYTES, uint8_t(0));
+    }
+}
+
 // F12: the screen as shown, with its palette, as ombrolux-POSITION.png in the
 // current folder.
 void save_screenshot() {
@@ -184,6 +202,7 @@ void act(viewer_action action) {
         case ACTION_VOLUME_UP: handle_button(BUTTON_VOLUME_UP); return;
         case ACTION_VOLUME_DOWN: handle_button(BUTTON_VOLUME_DOWN); return;
         case ACTION_PAUSE: toggle_pause(); return;
+        case ACTION_DISPLAY: toggle_display(); return;
         default: break;
     }
     const int64_t target = seek_target_ms(map, action, shown_elapsed, shown_position);
@@ -201,6 +220,11 @@ frame_stats run_frame_loop() {
     frame_pacer pacer;
     pacer.refresh_hz = frame_loop_free_running() ? 0 : DEFAULT_REFRESH_HZ;
     frame_stats stats;
+    set_screen_bands(top_band, bottom_band);
+    const int total_ms = int(frame_seeing(map.end_sample, LIVE_FPS));
+    uint32_t fps_window_start = platform_ticks();
+    int frames_in_window = 0;
+    int fps = 0;
     for (;;) {
         const uint32_t begin = platform_ticks();
         poll_input(on_key, on_pad);
@@ -213,9 +237,20 @@ frame_stats run_frame_loop() {
             shown_elapsed = now.elapsed;
             redraw_while_paused = false;
         }
+        if (display_on) {
+            const osd_info info{shown_elapsed, total_ms, demo_chapters[chapter_at(shown_position)].name,
+                                shown_position, fps};
+            draw_osd(top_band, bottom_band, info, display_palette);
+        }
         present_frame(shown_picture);
         const uint32_t end = platform_ticks();
         count_frame(stats, begin, end);
+        ++frames_in_window;
+        if (end - fps_window_start >= FPS_WINDOW_MS) {
+            fps = int(frames_in_window * FPS_WINDOW_MS / (end - fps_window_start));
+            frames_in_window = 0;
+            fps_window_start = end;
+        }
         uint32_t wait = pacer_wait(pacer, end);
         if (paused && wait == 0) wait = PAUSED_REST_MS;
         if (wait > 0) platform_sleep(wait);

@@ -29,6 +29,7 @@ constexpr key_binding KEY_BINDINGS[] = {
     {key::PAGE_DOWN, ACTION_NEXT_SCENE},
     {key::RIGHT_BRACKET, ACTION_NEXT_SCENE},
     {key::HOME, ACTION_RESTART},
+    {key::TAB, ACTION_DISPLAY},
 };
 
 struct pad_binding {
@@ -53,6 +54,7 @@ constexpr pad_binding PAD_BINDINGS[] = {
     {PAD_CONTROLLER, pad::A, ACTION_PAUSE},
     {PAD_CONTROLLER, pad::DPAD_LEFT, ACTION_BACK},
     {PAD_CONTROLLER, pad::DPAD_RIGHT, ACTION_FORWARD},
+    {PAD_CONTROLLER, pad::Y, ACTION_DISPLAY},
 };
 
 constexpr int MS_PER_SECOND = 1000;

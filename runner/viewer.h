@@ -20,11 +20,13 @@ enum viewer_action {
     ACTION_PREVIOUS_SCENE,  // this scene's start, or the one before within its first 2 s
     ACTION_NEXT_SCENE,
     ACTION_RESTART,
+    ACTION_DISPLAY,         // the on-screen display on or off
 };
 
 // Key codes as SDL 1.2 numbers its key symbols (a stable, plain-number set;
 // the SDL side checks that they agree at compile time).
 namespace key {
+constexpr int TAB = 9;
 constexpr int ESCAPE = 27;
 constexpr int SPACE = 32;
 constexpr int PLUS = 43;

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int F1 = 282;
-constexpr int TAB = 9;
 
 TEST(ViewerInput, KeysAndPadButtonsMapToTheirActions) {
     const struct {
@@ -29,7 +28,7 @@ TEST(ViewerInput, KeysAndPadButtonsMapToTheirActions) {
         {key::LEFT_BRACKET, ACTION_PREVIOUS_SCENE}, {key::PAGE_DOWN, ACTION_NEXT_SCENE},
         {key::RIGHT_BRACKET, ACTION_NEXT_SCENE},    {key::HOME, ACTION_RESTART},
         {key::UP, ACTION_NONE},              {F1, ACTION_NONE},
-        {TAB, ACTION_NONE},                  {'a', ACTION_NONE},
+        {key::TAB, ACTION_DISPLAY},          {'a', ACTION_NONE},
     };
     for (const auto& c : keys) EXPECT_EQ(action_for_key(c.key), c.action) << "key " << c.key;
 
@@ -55,6 +54,7 @@ TEST(ViewerInput, KeysAndPadButtonsMapToTheirActions) {
         {PAD_CONTROLLER, pad::A, ACTION_PAUSE},
         {PAD_CONTROLLER, pad::DPAD_LEFT, ACTION_BACK},
         {PAD_CONTROLLER, pad::DPAD_RIGHT, ACTION_FORWARD},
+        {PAD_CONTROLLER, pad::Y, ACTION_DISPLAY},
         {PAD_CONTROLLER, pad::B, ACTION_NONE},
         {PAD_CONTROLLER, pad::GUIDE, ACTION_NONE},
         {PAD_CONTROLLER, 16, ACTION_NONE},
