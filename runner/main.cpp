@@ -94,6 +94,9 @@ int read_arguments(int argc, char** argv, options& opt) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
+        // --help and --version stand alone.
+        if ((arg == "--help" || arg == "--version") && argc > 2)
+            return usage_error(std::string("unknown argument '") + argv[i == 1 ? 2 : 1] + "'");
         if (arg == "--help") {
             usage(stdout);
             return 0;

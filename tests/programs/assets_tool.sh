@@ -26,7 +26,7 @@ one_error_line() {
 # --list: name, bytes, sha256 per item, and --raw writes exactly those bytes.
 expect 0 "--list" --list
 cp "$tmp/out" "$tmp/list"
-[ "$(wc -l <"$tmp/list")" -eq 43 ] || fail "--list gives $(wc -l <"$tmp/list") items"
+[ "$(wc -l <"$tmp/list")" -eq 44 ] || fail "--list gives $(wc -l <"$tmp/list") items"
 bad=$(grep -cvE '^[a-z0-9_]+	[a-z]+( [^	]+)?	[0-9]+	[0-9a-f]{64}$' "$tmp/list")
 [ "$bad" -eq 0 ] || fail "$bad listing lines not name<TAB>kind<TAB>bytes<TAB>sha256"
 for line in "title_picture	picture 320x200" "skull_map_1_coords	map 320x200" "ornament_texture	texture 256x256" \
