@@ -999,19 +999,18 @@ struct stored_mesh {
 constexpr size_t LETTER_COUNT = 4;
 constexpr size_t LETTER_WORDS[LETTER_COUNT] = {LETTER_1_WORDS, LETTER_2_WORDS, LETTER_3_WORDS, LETTER_4_WORDS};
 constexpr size_t LETTER_POOL_WORDS = LETTER_1_WORDS + LETTER_2_WORDS + LETTER_3_WORDS + LETTER_4_WORDS;
-
-// Any other words on a big-endian processor are a fault of the program, not
-// of its data: say so and stop rather than draw nothing.
-[[noreturn]] void not_a_built_in_mesh(size_t words) {
-    std::fprintf(stderr, "ombrolux: mesh_words: %zu words that are not a built-in mesh\n", words);
-    std::abort();
-}
 }  // namespace
 
 std::span<const int32_t> mesh_words(const uint8_t* begin, const uint8_t* end) {
     const size_t count = size_t(end - begin) / sizeof(int32_t);
     if constexpr (std::endian::native == std::endian::big) {
         if (begin != asset_spiked_ball) {
+            // Any other words on a big-endian processor are a fault of the
+            // program, not of its data: say so and stop rather than draw nothing.
+            const auto not_a_built_in_mesh = [](size_t words) {
+                std::fprintf(stderr, "ombrolux: mesh_words: %zu words that are not a built-in mesh\n", words);
+                std::abort();
+            };
             const stored_mesh letters[LETTER_COUNT] = {
                 {asset_letter_1, LETTER_WORDS[0]}, {asset_letter_2, LETTER_WORDS[1]},
                 {asset_letter_3, LETTER_WORDS[2]}, {asset_letter_4, LETTER_WORDS[3]}};

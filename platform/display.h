@@ -19,12 +19,8 @@ uint32_t platform_ticks();
 // Gives up the processor for about `ms` milliseconds.
 void platform_sleep(uint32_t ms);
 
-// Drains pending events; every button-down (or key mapped onto a button, or a
-// window-close request as button 13) is handed to on_button.
-void poll_buttons(void (*on_button)(int button));
-
-// F12 calls this handler during poll_buttons (the picture on screen is still
-// the last one shown then).
+// F12 calls this handler while input is polled (the picture on screen is
+// still the last one shown then).
 void set_screenshot_handler(void (*on_screenshot)());
 
 // Shows a 320×200 picture on screen lines 20..219, with the display palette

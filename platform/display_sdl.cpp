@@ -13,7 +13,6 @@
 #include "core/present.h"
 #include "core/screen.h"
 #include "platform/display.h"
-#include "platform/sdl_keys.h"
 #include "runner/viewer.h"
 #include "sound/pt_driver.h"
 #include "sound/ticks.h"
@@ -131,35 +130,6 @@ uint32_t platform_ticks() { return SDL_GetTicks(); }
 void platform_sleep(uint32_t ms) { SDL_Delay(ms); }
 
 void set_screenshot_handler(void (*on_screenshot)()) { screenshot_handler = on_screenshot; }
-
-void poll_buttons(void (*on_button)(int button)) {
-    if (stop_signal) {
-        stop_signal = 0;
-        on_button(BUTTON_QUIT);
-    }
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        switch (event.type) {
-            case SDL_JOYBUTTONDOWN:
-                on_button(event.jbutton.button);
-                break;
-            case SDL_KEYDOWN:
-                if (is_fullscreen_toggle(event.key.keysym)) {
-                    SDL_WM_ToggleFullScreen(screen);
-                } else if (event.key.keysym.sym == SDLK_F12) {
-                    if (screenshot_handler) screenshot_handler();
-                } else if (const int button = button_for_key(event.key.keysym); button >= 0) {
-                    on_button(button);
-                }
-                break;
-            case SDL_QUIT:  // window closed, or Ctrl-C
-                on_button(BUTTON_QUIT);
-                break;
-            default:
-                break;
-        }
-    }
-}
 
 void poll_input(void (*on_key)(int key), void (*on_pad)(int button)) {
     if (stop_signal) {

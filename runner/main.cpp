@@ -199,11 +199,9 @@ void toggle_pause() {
 }
 
 void act(viewer_action action) {
+    if (act_as_button(action)) return;
     switch (action) {
         case ACTION_NONE: return;
-        case ACTION_QUIT: handle_button(BUTTON_B); return;
-        case ACTION_VOLUME_UP: handle_button(BUTTON_VOLUME_UP); return;
-        case ACTION_VOLUME_DOWN: handle_button(BUTTON_VOLUME_DOWN); return;
         case ACTION_PAUSE: toggle_pause(); return;
         case ACTION_DISPLAY: toggle_display(); return;
         default: break;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "runner/scenes.h"
+#include "runner/volume.h"
 
 namespace {
 
@@ -166,4 +167,13 @@ std::string stats_line(const frame_stats& stats, double cpu_seconds) {
     std::snprintf(line, sizeof line, "frames %lld, seconds %.2f, fps %.1f, slowest frame %u ms, cpu %.2f s",
                   static_cast<long long>(stats.frames), seconds, fps, unsigned(stats.slowest_ms), cpu_seconds);
     return line;
+}
+
+bool act_as_button(viewer_action action) {
+    switch (action) {
+        case ACTION_QUIT: handle_button(BUTTON_B); return true;
+        case ACTION_VOLUME_UP: handle_button(BUTTON_VOLUME_UP); return true;
+        case ACTION_VOLUME_DOWN: handle_button(BUTTON_VOLUME_DOWN); return true;
+        default: return false;
+    }
 }

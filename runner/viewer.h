@@ -75,6 +75,10 @@ constexpr int CONTROLLER_BUTTONS = 21;
 // The action of a pad button in that layout.
 viewer_action action_for_pad(int button, pad_layout layout);
 
+// Ending the demo and the volume act as the console's buttons do (through
+// handle_button); true when `action` was one of those.
+bool act_as_button(viewer_action action);
+
 constexpr int SEEK_STEP_MS = 10000;
 // Page Up this early in a scene goes to the scene before.
 constexpr int SCENE_BACK_GRACE_MS = 2000;

@@ -12,7 +12,6 @@
 #include "core/present.h"
 #include "core/screen.h"
 #include "platform/display.h"
-#include "platform/sdl_keys.h"
 
 namespace {
 
@@ -61,15 +60,16 @@ uint32_t platform_ticks() { return SDL_GetTicks(); }
 
 void set_screenshot_handler(void (*on_screenshot)()) { screenshot_handler = on_screenshot; }
 
-// Fullscreen (F11) belongs to the page, which owns the element around the canvas.
-void poll_buttons(void (*on_button)(int button)) {
+// Fullscreen (F11) belongs to the page, which owns the element around the
+// canvas; the emulation has no joystick, so on_pad is never called.
+void poll_input(void (*on_key)(int key), void (*)(int button)) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type != SDL_KEYDOWN) continue;
         if (event.key.keysym.sym == SDLK_F12) {
             if (screenshot_handler) screenshot_handler();
-        } else if (const int button = button_for_key(event.key.keysym); button >= 0) {
-            on_button(button);
+        } else {
+            on_key(event.key.keysym.sym);
         }
     }
 }

@@ -20,7 +20,8 @@
 #include "runner/scenes.h"
 #include "runner/seek.h"
 #include "runner/song_map.h"
-#include "runner/volume.h"  // handle_button
+#include "runner/viewer.h"
+#include "runner/volume.h"
 #include "sound/loader.h"
 #include "sound/pt_driver.h"
 #include "sound/songpos.h"
@@ -143,8 +144,12 @@ void seek_to_ms(int64_t ms) {
 // The picture follows what is heard, not what was last mixed: the song
 // position and time of the sample at the loudspeaker now. (The runner's own
 // frame step reads the mixed position; this is the same step with the heard one.)
+// The page itself handles the moves about the timeline (its controls share
+// the keys); ending and the volume go through the program's key table.
+void on_key(int key_code) { act_as_button(action_for_key(key_code)); }
+
 void run_demo_frame() {
-    poll_buttons(handle_button);
+    poll_input(on_key, nullptr);
     if (!web_audio_paused()) {
         const int64_t due = web_samples_due();
         // The sound goes on from where it was heard, as far on as the clock ran.
