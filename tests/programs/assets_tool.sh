@@ -112,7 +112,17 @@ cat "$tmp/kinds/fifo" >"$tmp/kinds/from_fifo.bin" &
 wait
 [ -p "$tmp/kinds/fifo" ] || fail "--raw replaced the FIFO with a file"
 cmp -s "$tmp/kinds/from_fifo.bin" "$tmp/kinds/stdout.bin" || fail "the FIFO's reader did not get the item's bytes"
-[ "$(ls -A "$tmp/kinds" | tr '\n' ' ')" = "fifo from_fifo.bin link.bin stdout.bin target.bin " ] ||
+mkfifo "$tmp/kinds/fifo.png"
+cat "$tmp/kinds/fifo.png" >"$tmp/kinds/from_fifo.png" &
+reader=$!
+if "$TOOL" --png letter_1 "$tmp/kinds/fifo.png"; then
+    wait $reader
+    cmp -s "$tmp/kinds/from_fifo.png" "$tmp/letter_1.png" || fail "the FIFO's reader did not get the PNG"
+else
+    kill $reader
+    fail "--png into a FIFO"
+fi
+[ "$(ls -A "$tmp/kinds" | tr '\n' ' ')" = "fifo fifo.png from_fifo.bin from_fifo.png link.bin stdout.bin target.bin " ] ||
     fail "left behind: $(ls -A "$tmp/kinds")"
 
 # Usage: status 2; --help and --version succeed.
