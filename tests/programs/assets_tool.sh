@@ -53,8 +53,11 @@ for case in title_picture:320x200 strip_3:512x80 wide_background:800x200 tree_ma
     [ "$(png_size "$tmp/$name.png")" = "${case#*:}" ] || fail "--png $name: size $(png_size "$tmp/$name.png")"
 done
 
-# A mesh is drawn (not a black picture); a shape drawn only in black gets a grey ground.
-[ "$(convert "$tmp/letter_1.png" -format '%[fx:maxima]' info:)" != 0 ] || fail "--png letter_1 is all black"
+# A mesh is drawn (not a black picture), whichever byte order it is stored
+# in; a shape drawn only in black gets a grey ground.
+for mesh in letter_1 spiked_ball; do
+    [ "$(convert "$tmp/$mesh.png" -format '%[fx:maxima]' info:)" != 0 ] || fail "--png $mesh is all black"
+done
 [ "$(convert "$tmp/disc_shape.png" -format '%[pixel:p{0,0}]' info:)" = "srgb(128,128,128)" ] ||
     fail "--png disc_shape: background $(convert "$tmp/disc_shape.png" -format '%[pixel:p{0,0}]' info:)"
 
