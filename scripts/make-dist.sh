@@ -74,7 +74,8 @@ try_demo() {
     what=$(echo "$*" | sed "s|$TRY/||g")
     sound=$STAGE/sound.raw
     rm -f "$sound"
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$sound" "$@" </dev/null >/dev/null &
+    # (SDL's disk driver announces itself on stderr: kept for a failure.)
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$sound" "$@" </dev/null >/dev/null 2>"$STAGE/demo.err" &
     pid=$!
     waited=0
     while [ ! -s "$sound" ] && [ $waited -lt "$START_LIMIT" ] && kill -0 $pid 2>/dev/null; do
@@ -85,12 +86,13 @@ try_demo() {
         kill -KILL $pid 2>/dev/null || true
         wait $pid || true
         echo "$what: the demo did not start within $START_LIMIT s"
+        cat "$STAGE/demo.err"
         exit 1
     fi
     kill -INT $pid
     status=0
     wait $pid || status=$?
-    [ $status -eq 0 ] || { echo "$what: the demo ended with status $status"; exit 1; }
+    [ $status -eq 0 ] || { echo "$what: the demo ended with status $status"; cat "$STAGE/demo.err"; exit 1; }
     echo "$what: the demo ran from its unpacked package (started in about $waited s) and ended on a quit request"
 }
 try_demo scripts/port-run $port "$DIR/bin/ombrolux"
