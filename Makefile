@@ -118,10 +118,13 @@ web: export NODE_PATH := /usr/share/nodejs
 web: build web-deps $(WEB_BUILD)/build.ninja
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
-# The Node capture against the native one, then the page in headless Chromium.
+# The Node capture against the native one, then the page in Chromium, Firefox,
+# WebKitGTK and an emulated phone (Firefox's driver is installed by npm into
+# $(WEB_BUILD)/test-node).
 test-web: web
 	sh tests/web/node_capture.sh $(BUILD) $(WEB_BUILD)
-	/usr/bin/python3 tests/web/browser_test.py $(WEB_BUILD)
+	sh tests/web/install-puppeteer.sh $(WEB_BUILD)/test-node
+	/usr/bin/python3 tests/web/page_test.py $(WEB_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz $(WEB_BUILD) $(PORTS:%=build-%) dist

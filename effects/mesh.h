@@ -15,7 +15,10 @@ constexpr int MATRIX_WORDS = 16;
 // Row-major 4×4, 4096 = 1.0; words 3, 7, 11 hold the translation in 1/4096 units.
 extern int32_t current_matrix[MATRIX_WORDS];
 
-// Camera-space z per pixel (16.16, larger is nearer); ZBUFFER_EMPTY after a clear.
+// Camera-space z per pixel (16.16, larger is nearer); ZBUFFER_EMPTY after a
+// clear. Of the renderer, only clear_zbuffer and draw_mesh use it: after draw_mesh
+// each pixel it drew holds the depth drawn there, every other is unchanged.
+// draw_meshes neither reads nor writes it.
 constexpr int32_t ZBUFFER_EMPTY = -100000000;
 extern int32_t zbuffer[PICTURE_BYTES];
 
@@ -31,8 +34,10 @@ void matrix_rotate_z(float angle);
 
 void clear_zbuffer();
 
-// Draws `mesh` into the 320×200 buffer `dest` through current_matrix. Each
-// pixel's index is depth_colour_table[((-z) >> 10) & 255].
+// Draws `mesh` into the 320×200 buffer `dest` through current_matrix, tested
+// against and written into zbuffer: a pixel is drawn where its depth is
+// nearer (strictly) than zbuffer's. Each pixel's index is
+// depth_colour_table[((-z) >> 10) & 255].
 //
 // A malformed table (more than MESH_MAX_VERTICES vertices, a negative count,
 // fewer words than the counts need, an index outside 0..N-1) draws nothing.
@@ -49,13 +54,15 @@ struct placed_mesh {
 
 // One frame's objects in one call: the same pixels as clear_zbuffer() and then
 // draw_mesh() for each, in order, through its own matrix, all with one table
-// (current_matrix is left alone). Where the table has one colour throughout,
-// depth cannot change a pixel, so none is tested. Where the frame's depths
-// cross only a few changes of colour, a pixel's nearest depth is found by the
-// run of one colour it falls in, without a depth buffer. Either way zbuffer
-// is left as it was; otherwise it holds the frame's depths.
+// (current_matrix and zbuffer are left alone). Where the table has one colour
+// throughout, depth cannot change a pixel, so none is tested. Where the
+// frame's depths cross only a few changes of colour, a pixel's nearest depth
+// is found by the run of one colour it falls in, without a depth buffer;
+// otherwise the depths are tested in a buffer of the renderer's own.
 void draw_meshes(std::span<const placed_mesh> meshes, uint8_t* dest, const uint8_t* depth_colour_table);
 
 // The built-in mesh tables as word spans (the spiked ball is in native order
-// only after the start-up byte swap).
+// only after the start-up byte swap). On a big-endian processor anything but
+// a built-in mesh is a fault of the program: it is reported and the program
+// stops.
 std::span<const int32_t> mesh_words(const uint8_t* begin, const uint8_t* end);

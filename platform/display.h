@@ -31,6 +31,41 @@ void set_screenshot_handler(void (*on_screenshot)());
 // when it has changed.
 void present_frame(const uint8_t* source);
 
+// ----- The desktop program's additions (the browser has its own) -----
+
+// Before open_display: start in fullscreen, and a whole-number window scale
+// (0: the largest that fits the desktop, or SDL12COMPAT_WINDOW_SCALING).
+// Options win over the environment variables.
+void choose_display(bool fullscreen, int scale);
+
+// Drains pending events: every key press to on_key (as SDL 1.2 numbers its
+// key symbols; closing the window or Ctrl-C arrive as Escape) and every pad
+// button press to on_pad. F11, Alt+Enter and F12 are handled here.
+void poll_input(void (*on_key)(int key), void (*on_pad)(int button));
+
+// Whether joystick 0 numbers its buttons in the game-controller layout
+// (a mapping is known for it) rather than with the raw numbers of the console.
+bool pad_in_controller_layout();
+
+// Whether the frame loop runs free: on the console, where flipping is cheap
+// and nothing else runs; a desktop wants the frames paced to its display.
+bool frame_loop_free_running();
+
+// Frames the audio device has taken from the callback but not yet played:
+// the buffer it was opened with. 0 without sound.
+int audio_latency_frames();
+// Frames one audio callback mixes. 0 without sound.
+int audio_callback_frames();
+
+// Keeps the music from moving (the audio callback, or the silent mode's
+// timer), for a pause or a seek, and lets it go on again.
+void hold_music();
+void release_music();
+
+// What present_frame shows on lines 0..19 and 220..239 (320 bytes a line),
+// until changed; null leaves the bands as they are.
+void set_screen_bands(const uint8_t* top, const uint8_t* bottom);
+
 // SDL_Quit, then replaces the process with the console's menu program.
 // Returns only when the menu program could not be started.
 void exit_to_menu();

@@ -14,10 +14,26 @@
 #include "core/screen.h"
 #include "platform/display.h"
 #include "platform/sdl_keys.h"
+#include "runner/viewer.h"
+#include "sound/pt_driver.h"
+#include "sound/ticks.h"
+
+// The portable key codes are SDL 1.2's own numbers.
+static_assert(key::TAB == SDLK_TAB && key::ESCAPE == SDLK_ESCAPE && key::SPACE == SDLK_SPACE && key::PLUS == SDLK_PLUS);
+static_assert(key::MINUS == SDLK_MINUS && key::EQUALS == SDLK_EQUALS && key::Q == SDLK_q && key::X == SDLK_x);
+static_assert(key::LEFT_BRACKET == SDLK_LEFTBRACKET && key::RIGHT_BRACKET == SDLK_RIGHTBRACKET);
+static_assert(key::KEYPAD_MINUS == SDLK_KP_MINUS && key::KEYPAD_PLUS == SDLK_KP_PLUS);
+static_assert(key::UP == SDLK_UP && key::DOWN == SDLK_DOWN && key::RIGHT == SDLK_RIGHT && key::LEFT == SDLK_LEFT);
+static_assert(key::HOME == SDLK_HOME && key::PAGE_UP == SDLK_PAGEUP && key::PAGE_DOWN == SDLK_PAGEDOWN);
 
 namespace {
 
 SDL_Surface* screen = nullptr;
+SDL_Joystick* joystick = nullptr;
+const uint8_t* top_band = nullptr;
+const uint8_t* bottom_band = nullptr;
+bool start_fullscreen = false;
+int chosen_scale = 0;
 
 // Ctrl-C and termination requests, turned into a quit press by the event pass.
 // (SDL's own signal-to-quit-event path does not work with every video driver.)
@@ -26,7 +42,12 @@ void (*screenshot_handler)() = nullptr;
 void on_stop_signal(int) { stop_signal = 1; }
 
 constexpr const char* CAPTION = "Ombrolux";
+// The console's framebuffer driver: no desktop, nothing else to share the processor with.
+constexpr const char* CONSOLE_VIDEO_DRIVER = "fbcon";
+constexpr const char* CONTROLLERS_VARIABLE = "SDL12COMPAT_USE_GAME_CONTROLLERS";
 constexpr int MIN_WINDOW_SCALE = 2;
+// SDL rounds timer periods up to this.
+constexpr Uint32 SDL_TIMER_SLICE_MS = 10;
 
 constexpr const char* MENU_DIRECTORY = "/usr/gp2x";
 constexpr const char* MENU_PROGRAM = "/usr/gp2x/gp2xmenu";
@@ -48,7 +69,10 @@ void choose_window_scale() {
         const int fit = std::min(info->current_w * 9 / 10 / SCREEN_WIDTH, info->current_h * 9 / 10 / SCREEN_HEIGHT);
         scale = std::max(fit, MIN_WINDOW_SCALE);
     }
-    set_default_env("SDL12COMPAT_WINDOW_SCALING", std::to_string(scale));
+    if (chosen_scale > 0)
+        setenv("SDL12COMPAT_WINDOW_SCALING", std::to_string(chosen_scale).c_str(), 1);
+    else
+        set_default_env("SDL12COMPAT_WINDOW_SCALING", std::to_string(scale));
     set_default_env("SDL12COMPAT_SCALE_METHOD", "nearest");
     set_default_env("SDL12COMPAT_SYNC_TO_VBLANK", "1");
 }
@@ -69,7 +93,15 @@ bool is_fullscreen_toggle(const SDL_keysym& key) {
 
 }  // namespace
 
+void choose_display(bool fullscreen, int scale) {
+    start_fullscreen = fullscreen;
+    chosen_scale = scale;
+}
+
 void open_display() {
+    // A desktop pad numbers its buttons its own way: sdl12-compat presents
+    // one it knows in the game-controller layout (read when SDL starts).
+    set_default_env(CONTROLLERS_VARIABLE, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_JOYSTICK) < 0) fail("cannot start SDL");
     if (!display_found()) {
         std::fprintf(stderr, "ombrolux: no display found (SDL_VIDEODRIVER=dummy runs without one)\n");
@@ -80,9 +112,9 @@ void open_display() {
     SDL_InitSubSystem(SDL_INIT_AUDIO);
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
-    SDL_JoystickOpen(0);  // only needs to be open for button events to arrive
+    joystick = SDL_JoystickOpen(0);  // only needs to be open for button events to arrive
     choose_window_scale();
-    screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 8, 0);
+    screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 8, start_fullscreen ? SDL_FULLSCREEN : 0);
     if (!screen) fail("cannot open the 320x240 display");
     if (SDL_LockSurface(screen) < 0) fail("cannot draw on the display");
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
@@ -129,9 +161,88 @@ void poll_buttons(void (*on_button)(int button)) {
     }
 }
 
+void poll_input(void (*on_key)(int key), void (*on_pad)(int button)) {
+    if (stop_signal) {
+        stop_signal = 0;
+        on_key(SDLK_ESCAPE);
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_JOYBUTTONDOWN:
+                on_pad(event.jbutton.button);
+                break;
+            case SDL_KEYDOWN:
+                if (is_fullscreen_toggle(event.key.keysym)) {
+                    SDL_WM_ToggleFullScreen(screen);
+                } else if (event.key.keysym.sym == SDLK_F12) {
+                    if (screenshot_handler) screenshot_handler();
+                } else {
+                    on_key(event.key.keysym.sym);
+                }
+                break;
+            case SDL_QUIT:  // window closed, or Ctrl-C
+                on_key(SDLK_ESCAPE);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+bool pad_in_controller_layout() {
+    const char* wanted = std::getenv(CONTROLLERS_VARIABLE);
+    const bool asked = wanted && (std::atoi(wanted) != 0 || std::strcmp(wanted, "true") == 0);
+    return asked && joystick && SDL_JoystickNumButtons(joystick) == pad::CONTROLLER_BUTTONS;
+}
+
+bool frame_loop_free_running() {
+    char name[32] = "";
+    return SDL_VideoDriverName(name, sizeof name) && std::strcmp(name, CONSOLE_VIDEO_DRIVER) == 0;
+}
+
+// SDL 1.2 reports no device delay beyond the buffer it was opened with, and
+// the buffer is the one asked for (SDL converts to the device's format).
+int audio_latency_frames() { return output_mode == OUTPUT_SILENT ? 0 : AUDIO_BUFFER_SAMPLES; }
+int audio_callback_frames() { return output_mode == OUTPUT_SILENT ? 0 : AUDIO_BUFFER_SAMPLES; }
+
+void hold_music() {
+    if (output_mode != OUTPUT_SILENT) {
+        // Returns once no callback runs: SDL takes the device lock to pause.
+        SDL_PauseAudio(1);
+        SDL_LockAudio();
+        SDL_UnlockAudio();
+        return;
+    }
+    SDL_SetTimer(0, nullptr);
+    // A timer call already under way finishes within one of its periods.
+    SDL_Delay(Uint32(pt_ticks.tick_interval) + SDL_TIMER_SLICE_MS);
+}
+
+void release_music() {
+    if (output_mode != OUTPUT_SILENT) {
+        SDL_PauseAudio(0);
+        return;
+    }
+    SDL_SetTimer(Uint32(pt_ticks.tick_interval), pt_timertick);
+}
+
+void set_screen_bands(const uint8_t* top, const uint8_t* bottom) {
+    top_band = top;
+    bottom_band = bottom;
+}
+
 void present_frame(const uint8_t* source) {
     if (SDL_LockSurface(screen) < 0) return;  // nothing to draw on this frame
-    copy_frame_to_surface(static_cast<uint8_t*>(screen->pixels), screen->pitch, source);
+    uint8_t* pixels = static_cast<uint8_t*>(screen->pixels);
+    copy_frame_to_surface(pixels, screen->pitch, source);
+    if (top_band && bottom_band) {
+        for (int y = 0; y < PICTURE_TOP_LINE; ++y) {
+            std::copy_n(top_band + y * SCREEN_WIDTH, SCREEN_WIDTH, pixels + y * screen->pitch);
+            std::copy_n(bottom_band + y * SCREEN_WIDTH, SCREEN_WIDTH,
+                        pixels + (PICTURE_TOP_LINE + PICTURE_HEIGHT + y) * screen->pitch);
+        }
+    }
     SDL_UnlockSurface(screen);
     // One palette hand-over per frame, after the copy: sdl12-compat only shows
     // physical-palette changes, and SDL_SetColors redraws and presents the

@@ -75,6 +75,14 @@ uint8_t fade_palette[768];
 
 void reset_palette_fades() { std::memcpy(fade_rows, fade_schedule, sizeof fade_rows); }
 
+void fade_colours(const palette_fade& row, int32_t t, uint8_t* out) {
+    const uint8_t* from = palette_bytes(row.from);
+    const uint8_t* to = palette_bytes(row.to);
+    const int32_t d = row.duration_ms;
+    // Two truncating divisions, then added: t = 0 gives exactly `from`.
+    for (int k = 0; k < 768; ++k) out[k] = uint8_t(from[k] * (d - t) / d + to[k] * t / d);
+}
+
 void run_palette_fades(int position, int elapsed) {
     for (palette_fade* row = fade_rows; row->from != PALETTE_NONE; ++row) {
         if (row->start_position <= position && row->started_at == FADE_WAITING) row->started_at = elapsed;
@@ -82,11 +90,7 @@ void run_palette_fades(int position, int elapsed) {
         const int32_t d = row->duration_ms;
         const int32_t t = elapsed - row->started_at;
         if (t < d) {
-            const uint8_t* from = palette_bytes(row->from);
-            const uint8_t* to = palette_bytes(row->to);
-            // Two truncating divisions, then added: t = 0 gives exactly `from`.
-            for (int k = 0; k < 768; ++k)
-                fade_palette[k] = uint8_t(from[k] * (d - t) / d + to[k] * t / d);
+            fade_colours(*row, t, fade_palette);
             set_palette_range(0, 256, fade_palette);
         } else {
             set_palette_range(0, 256, palette_bytes(row->to));

@@ -31,3 +31,6 @@ void reset_palette_fades();
 extern uint8_t fade_palette[768];
 
 void run_palette_fades(int position, int elapsed);
+
+// The colours of a running fade t ms after its start (0 <= t < its duration).
+void fade_colours(const palette_fade& row, int32_t t, uint8_t* out);

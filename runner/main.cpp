@@ -1,14 +1,29 @@
-// Ombrolux: start-up, the frame loop, and the way out to the menu program.
+// Ombrolux on the desktop and the console: the entry point that joins the
+// runner to the platform (display, buttons, clock, mixer device) and runs the
+// frame loop until the song ends (or the viewer ends it), then leaves for the
+// menu program.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "assets/catalogue.h"
 #include "core/palette.h"
 #include "platform/display.h"
-#include "runner/frame_loop.h"
+#include "platform/mixer_device.h"
+#include "platform/png_image.h"
+#include "runner/frame.h"
+#include "runner/moment.h"
+#include "runner/osd.h"
 #include "runner/palettes.h"
 #include "runner/runner_state.h"
+#include "runner/scenes.h"
+#include "runner/seek.h"
+#include "runner/song_map.h"
 #include "runner/song_wait.h"
+#include "runner/viewer.h"
 #include "runner/volume.h"
 #include "sound/loader.h"
 #include "sound/pt_driver.h"
@@ -22,66 +37,266 @@ constexpr int EXIT_USAGE = 2;
 constexpr int TICKS_PER_SECOND = 54;
 // How long to wait for the music before running on the silent driver instead.
 constexpr uint32_t SONG_WAIT_LIMIT_MS = 3000;
+// A display's refresh when it cannot be asked (SDL 1.2 cannot tell).
+constexpr int DEFAULT_REFRESH_HZ = 60;
+constexpr int MAX_SCALE = 16;
+// While paused and free-running, the loop still rests this long per frame.
+constexpr uint32_t PAUSED_REST_MS = 1000 / DEFAULT_REFRESH_HZ;
 
 void usage(FILE* to) {
     std::fprintf(to,
-                 "Usage: %s [--help | --version]\n"
+                 "Usage: %s [OPTION]...\n"
                  "Plays the Ombrolux demo in a 320x240 window (or on the console's screen).\n"
                  "\n"
-                 "Keys: Escape, Q or X end the demo; + and - change the volume; F11 or\n"
-                 "Alt+Enter toggle fullscreen; F12 saves the screen as ombrolux-POSITION.png\n"
-                 "in the current folder.\n"
-                 "Without a display it stops with an error unless SDL_VIDEODRIVER chooses a\n"
-                 "video driver (SDL_VIDEODRIVER=dummy runs it unseen).\n"
+                 "  --at WHEN     start at a moment: a song position (order x 100 + row,\n"
+                 "                e.g. 232), a time (1:30, 95.5s) or a scene's name\n"
+                 "                (intro, title, skulls, forest, crawler, gargoyle, letters,\n"
+                 "                halftone, portraits, cathedral, outro)\n"
+                 "  --fullscreen  start in fullscreen\n"
+                 "  --scale N     window scale, a whole number 1..%d (default: the largest\n"
+                 "                that fits the desktop; wins over SDL12COMPAT_WINDOW_SCALING)\n"
+                 "  --mute        play without sound (the song still keeps time)\n"
+                 "  --stats       at the end, print one line: frames drawn, seconds, frames\n"
+                 "                per second, the slowest frame and the CPU time used\n"
+                 "  --help        show this help and exit\n"
+                 "  --version     show the version and exit\n"
                  "\n"
-                 "  --help      show this help and exit\n"
-                 "  --version   show the version and exit\n",
-                 PROGRAM);
+                 "Keys: Space pauses and resumes; Left and Right go 10 s back and on; Page Up\n"
+                 "and Page Down (or [ and ]) go to the previous and next scene; Home starts\n"
+                 "again; Tab shows the time, scene, position and frame rate above and below\n"
+                 "the picture; + and - change the volume; Escape, Q or X end the demo; F11 or\n"
+                 "Alt+Enter toggle fullscreen; F12 saves the screen as ombrolux-POSITION.png\n"
+                 "in the current folder. A game pad: Start or Back ends, the shoulder buttons\n"
+                 "or the pad's up and down change the volume, A pauses, left and right seek.\n"
+                 "Without a display it stops with an error unless SDL_VIDEODRIVER chooses a\n"
+                 "video driver (SDL_VIDEODRIVER=dummy runs it unseen).\n",
+                 PROGRAM, MAX_SCALE);
 }
+
+struct options {
+    bool fullscreen = false;
+    int scale = 0;
+    bool mute = false;
+    bool stats = false;
+    bool start_at = false;
+    moment at;
+};
 
 constexpr int RUN_DEMO = -1;
 
-// RUN_DEMO, or the status to exit with at once.
-int read_arguments(int argc, char** argv) {
-    if (argc < 2) return RUN_DEMO;
-    const bool help = std::strcmp(argv[1], "--help") == 0;
-    const bool version = std::strcmp(argv[1], "--version") == 0;
-    if (argc == 2 && help) {
-        usage(stdout);
-        return 0;
-    }
-    if (argc == 2 && version) {
-        std::printf("%s %s\n", PROGRAM, OMBROLUX_VERSION);
-        return 0;
-    }
-    const char* unknown = help || version ? argv[2] : argv[1];
-    std::fprintf(stderr, "%s: unknown argument '%s'\nTry '%s --help' for more information.\n", PROGRAM, unknown,
-                 PROGRAM);
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM, message.c_str(), PROGRAM);
     return EXIT_USAGE;
+}
+
+// RUN_DEMO, or the status to exit with at once.
+int read_arguments(int argc, char** argv, options& opt) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        // --help and --version stand alone.
+        if ((arg == "--help" || arg == "--version") && argc > 2)
+            return usage_error(std::string("unknown argument '") + argv[i == 1 ? 2 : 1] + "'");
+        if (arg == "--help") {
+            usage(stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("%s %s\n", PROGRAM, OMBROLUX_VERSION);
+            return 0;
+        } else if (arg == "--fullscreen") {
+            opt.fullscreen = true;
+        } else if (arg == "--mute") {
+            opt.mute = true;
+        } else if (arg == "--stats") {
+            opt.stats = true;
+        } else if (arg == "--scale") {
+            if (!has_value) return usage_error("--scale needs a number");
+            char* end = nullptr;
+            const long scale = std::strtol(argv[++i], &end, 10);
+            if (*argv[i] == '\0' || *end != '\0' || scale < 1 || scale > MAX_SCALE)
+                return usage_error(std::string("--scale: '") + argv[i] + "' is not a whole number 1.." +
+                                   std::to_string(MAX_SCALE));
+            opt.scale = int(scale);
+        } else if (arg == "--at") {
+            if (!has_value) return usage_error("--at needs a moment");
+            std::string reason;
+            if (!parse_moment(argv[++i], opt.at, reason)) return usage_error(std::string("--at: ") + reason);
+            opt.start_at = true;
+        } else {
+            return usage_error("unknown argument '" + arg + "'");
+        }
+    }
+    return RUN_DEMO;
 }
 
 bool song_started() { return wait_for_song(SONG_WAIT_LIMIT_MS, pt_songpos, platform_ticks, platform_sleep); }
 
+// The song laid out in samples: where the scenes are, and which position any
+// moment belongs to. Built before the music starts.
+song_map map;
+
+// The picture and moment last drawn, for the screenshot key and the pause.
+const uint8_t* shown_picture = nullptr;
+int shown_position = 0;
+int shown_elapsed = 0;
+
+shown_clock shown;
+bool paused = false;
+bool redraw_while_paused = false;
+pad_layout pad_numbering = PAD_CONSOLE;
+
+// The on-screen display (Tab), in the bands above and below the picture.
+bool display_on = false;
+uint8_t top_band[BAND_BYTES];
+uint8_t bottom_band[BAND_BYTES];
+constexpr uint32_t FPS_WINDOW_MS = 1000;
+
+void toggle_display() {
+    display_on = !display_on;
+    if (!display_on) {
+        std::fill_n(top_band, BAND_BYTES, uint8_t(0));
+        std::fill_n(bottom_band, BAND_BYTES, uint8_t(0));
+    }
+}
+
+// F12: the screen as shown, with its palette, as ombrolux-POSITION.png in the
+// current folder.
+void save_screenshot() {
+    if (!shown_picture) return;
+    const std::string path = "ombrolux-" + std::to_string(shown_position) + ".png";
+    std::string error;
+    if (!write_screen_png(path, shown_picture, display_palette, &error)) {
+        std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, path.c_str(), error.c_str());
+        return;
+    }
+    std::printf("saved %s\n", path.c_str());
+    std::fflush(stdout);
+}
+
+// The song, its voices and the scenes brought to `target_ms` with the music
+// held meanwhile; a paused demo stays paused there, showing that moment.
+void go_to(int64_t target_ms) {
+    hold_music();
+    seek_demo(map, target_ms, LIVE_FPS);
+    clock_sought(shown, target_ms, platform_ticks());
+    if (paused) {
+        redraw_while_paused = true;
+        shown_elapsed = int(target_ms);
+    } else {
+        release_music();
+    }
+}
+
+// Resuming goes on from the moment on screen, so picture and sound start together.
+void toggle_pause() {
+    if (!paused) {
+        hold_music();
+        paused = true;
+        return;
+    }
+    paused = false;
+    go_to(shown_elapsed);
+}
+
+void act(viewer_action action) {
+    switch (action) {
+        case ACTION_NONE: return;
+        case ACTION_QUIT: handle_button(BUTTON_B); return;
+        case ACTION_VOLUME_UP: handle_button(BUTTON_VOLUME_UP); return;
+        case ACTION_VOLUME_DOWN: handle_button(BUTTON_VOLUME_DOWN); return;
+        case ACTION_PAUSE: toggle_pause(); return;
+        case ACTION_DISPLAY: toggle_display(); return;
+        default: break;
+    }
+    const int64_t target = seek_target_ms(map, action, shown_elapsed, shown_position);
+    if (target >= 0) go_to(target);
+}
+
+void on_key(int key_code) { act(action_for_key(key_code)); }
+void on_pad(int button) { act(action_for_pad(button, pad_numbering)); }
+
+// Frames until the song passes its end or the viewer ends it: paced to the
+// display on a desktop, free running on the console, where flipping is
+// cheap and nothing else runs.
+frame_stats run_frame_loop() {
+    set_screenshot_handler(save_screenshot);
+    frame_pacer pacer;
+    pacer.refresh_hz = frame_loop_free_running() ? 0 : DEFAULT_REFRESH_HZ;
+    frame_stats stats;
+    set_screen_bands(top_band, bottom_band);
+    const int total_ms = int(frame_seeing(map.end_sample, LIVE_FPS));
+    uint32_t fps_window_start = platform_ticks();
+    int frames_in_window = 0;
+    int fps = 0;
+    for (;;) {
+        const uint32_t begin = platform_ticks();
+        poll_input(on_key, on_pad);
+        if (runner.quit_requests != 0) break;
+        if (!paused || redraw_while_paused) {
+            const demo_moment now = shown_moment(shown, map, pt_mixedframes(), begin);
+            if (frame_loop_done(now.position)) break;
+            shown_picture = draw_frame(now.position, now.elapsed);
+            shown_position = now.position;
+            shown_elapsed = now.elapsed;
+            redraw_while_paused = false;
+        }
+        if (display_on) {
+            const osd_info info{shown_elapsed, total_ms, demo_chapters[chapter_at(shown_position)].name,
+                                shown_position, fps};
+            draw_osd(top_band, bottom_band, info, display_palette);
+        }
+        present_frame(shown_picture);
+        const uint32_t end = platform_ticks();
+        count_frame(stats, begin, end);
+        ++frames_in_window;
+        if (end - fps_window_start >= FPS_WINDOW_MS) {
+            fps = int(frames_in_window * FPS_WINDOW_MS / (end - fps_window_start));
+            frames_in_window = 0;
+            fps_window_start = end;
+        }
+        uint32_t wait = pacer_wait(pacer, end);
+        if (paused && wait == 0) wait = PAUSED_REST_MS;
+        if (wait > 0) platform_sleep(wait);
+    }
+    return stats;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int status = read_arguments(argc, argv); status != RUN_DEMO) return status;
+    options opt;
+    if (const int status = read_arguments(argc, argv, opt); status != RUN_DEMO) return status;
     reset_runner_state();
+    choose_display(opt.fullscreen, opt.scale);
     open_display();
-    read_volume();
+    set_volume_device(mixer_write_pcm);
+    read_volume(mixer_read_pcm);
+    pad_numbering = pad_in_controller_layout() ? PAD_CONTROLLER : PAD_CONSOLE;
 
     // The driver choice reads one line from standard input: the demo supplies
-    // it itself (44100 Hz platform audio).
+    // it itself (44100 Hz platform audio, or none when muted).
     std::ungetc('\n', stdin);
-    std::ungetc('2', stdin);
+    std::ungetc(opt.mute ? '0' : '2', stdin);
     if (!pt_choosedriver()) pt_nosounddriver();  // never load without a driver
     pt_loadmod(asset_module);
     prepare_scene_tables();
+    // The map runs the song silently, so it comes before the music starts.
+    pt_startclock(TICKS_PER_SECOND, nullptr);
+    build_song_map(map);
+    int64_t start_ms = 0;
+    if (opt.start_at) {
+        start_ms = first_frame_at(map, opt.at, LIVE_FPS);
+        if (start_ms < 0) {
+            close_display();
+            return usage_error("the demo ends before --at " + moment_name(opt.at));
+        }
+    }
     if (!pt_starttimer(TICKS_PER_SECOND) || !song_started()) {
         // The audio device took the music but never played it: run silently.
         // The song stays loaded (its cells are converted in place, once).
         pt_stop();
         pt_nosounddriver();
+        pt_seek(0);  // the song starts again with the clock
         if (!pt_starttimer(TICKS_PER_SECOND) || !song_started()) {
             std::fprintf(stderr, "%s: the music did not start, not even without sound\n", PROGRAM);
             pt_stop();
@@ -90,9 +305,19 @@ int main(int argc, char** argv) {
         }
     }
 
-    const uint32_t start_ticks = platform_ticks();
+    shown.audio = output_mode != OUTPUT_SILENT;
+    shown.latency = audio_latency_frames();
+    shown.callback_frames = audio_callback_frames();
+    clock_sought(shown, 0, platform_ticks());
     set_palette_range(0, PALETTE_ENTRIES, palette_bytes(PALETTE_BLACK));
-    run_frame_loop(start_ticks);
+    if (start_ms > 0) go_to(start_ms);
+    const std::clock_t cpu_start = std::clock();
+    const frame_stats stats = run_frame_loop();
+    if (opt.stats) {
+        const double cpu = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+        std::printf("%s\n", stats_line(stats, cpu).c_str());
+        std::fflush(stdout);
+    }
     exit_to_menu();
     return 0;
 }

@@ -36,7 +36,6 @@ constexpr int LETTER_BAND_WIDTH = 4;
 constexpr uint8_t LETTER_BAND_COLOUR = 240;
 constexpr float LETTER_Z = -13.0f;
 
-constexpr int HALFTONE_FROM = 2000;
 constexpr int ROWS_PER_STEP_JUMP = 16;
 constexpr int STEP_JUMP = 80;
 constexpr int MS_PER_STEP = 80;

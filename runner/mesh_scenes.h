@@ -2,6 +2,8 @@
 #pragma once
 
 constexpr int LETTER_SLOTS = 5;
+// The letter scene turns into the halftone dot screen here.
+constexpr int HALFTONE_FROM = 2000;
 // Writable x of each letter slot (world units), reset by reset_letter_positions().
 extern float letter_x[LETTER_SLOTS];
 void reset_letter_positions();

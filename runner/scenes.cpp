@@ -193,12 +193,35 @@ void draw_scenes(int position, int elapsed) {
     if (const scene_range* range = range_at(position)) range->draw(position, elapsed);
 }
 
-bool flicker_to_black(int position, int threshold, int elapsed) {
-    if (position < threshold) return false;
+// The chapters are the schedule's own boundaries: a test holds them to scene_at.
+const demo_chapter demo_chapters[DEMO_CHAPTERS] = {
+    {"intro", 0},        {"title", 232},       {"skulls", 300},     {"forest", 700},
+    {"crawler", 1100},   {"gargoyle", 1300},   {"letters", 1800},   {"halftone", HALFTONE_FROM},
+    {"portraits", 2200}, {"cathedral", 2400},  {"outro", 2800},
+};
+
+int chapter_at(int position) {
+    int chapter = 0;
+    while (chapter + 1 < DEMO_CHAPTERS && position >= demo_chapters[chapter + 1].first_position) ++chapter;
+    return chapter;
+}
+
+int chapter_named(const char* name) {
+    for (int i = 0; i < DEMO_CHAPTERS; ++i)
+        if (std::strcmp(demo_chapters[i].name, name) == 0) return i;
+    return -1;
+}
+
+void step_flicker(int elapsed) {
     if (elapsed - runner.flicker_time > FLICKER_HOLD_MS) {
         runner.flicker_value = shared_rand() % FLICKER_STEPS;
         runner.flicker_time = elapsed;
     }
+}
+
+bool flicker_to_black(int position, int threshold, int elapsed) {
+    if (position < threshold) return false;
+    step_flicker(elapsed);
     if (runner.flicker_value < position - threshold) {
         clear_work_buffer();
         return true;

@@ -24,10 +24,26 @@ scene_id scene_at(int position);
 // move the frame target); from 3000 on nothing is drawn.
 void draw_scenes(int position, int elapsed);
 
+// The scenes as chapters a viewer can go to, in order, with the song position
+// each begins at (the halftone is the letter scene's second half).
+struct demo_chapter {
+    const char* name;
+    int first_position;
+};
+constexpr int DEMO_CHAPTERS = 11;
+extern const demo_chapter demo_chapters[DEMO_CHAPTERS];
+// The chapter a position lies in (the last one whose start it has reached; 0 before the first).
+int chapter_at(int position);
+// The chapter of that name, or -1.
+int chapter_named(const char* name);
+
 // Whether this frame of a scene that ends in a flicker is black: from
 // `threshold` + k on, with a chance of k in 16 (a random value that changes at
 // most every 31 ms), always from `threshold` + 16. A black frame is cleared here.
 bool flicker_to_black(int position, int threshold, int elapsed);
+// The flicker's draw from the shared random stream at a frame of a
+// flickering stretch, without the drawing: what flicker_to_black does first.
+void step_flicker(int elapsed);
 
 // One text cue: where and which line, from which position, for how long, and
 // when it started (CUE_WAITING until then).

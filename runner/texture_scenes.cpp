@@ -21,7 +21,6 @@ constexpr int LARGEST_TEXEL = 0xFFFE;                 // 0xFFFF is background
 constexpr int BYTE_MAX = 255;
 
 // Skull scene.
-constexpr int SKULL_FLICKER_POSITION = 648;
 constexpr int SKULL_SWITCH_POSITION = 500;  // from here the pair follows the pattern rows
 constexpr int SKULL_ROWS_PER_MAP = 32;
 constexpr int SKULL_SCROLL_MS = 20;         // one texture row every 20 ms
@@ -29,7 +28,6 @@ constexpr int REVEAL_MS_PER_ROW = 40;
 constexpr int REVEAL_HIDDEN_ROWS = 5;       // rows stay hidden until n exceeds k + 5
 
 // Gargoyle scene.
-constexpr int GARGOYLE_FLICKER_POSITION = 1748;
 constexpr int GARGOYLE_CLOSE_UP_POSITION = 1500;
 constexpr int SWAY_1_MS = 700, SWAY_2_MS = 771;
 constexpr double SWAY_TEXELS = 40.0;
@@ -37,7 +35,6 @@ constexpr int FALL_1_MS = 9, FALL_2_MS = 11;  // one texture row every 9 and 11 
 constexpr int GAIN_1_MS = 150, GAIN_2_MS = 130;
 
 // Cathedral scene.
-constexpr int CATHEDRAL_LETTERING_POSITION = 2500;
 constexpr int CATHEDRAL_ROWS_PER_MAP = 16;
 constexpr int FILM_FRAME_MS = 100;          // ten frames a second, looping
 constexpr int LETTERING_SCROLL_MS = 20;

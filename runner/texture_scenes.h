@@ -6,6 +6,12 @@
 
 constexpr uint16_t TEXEL_BACKGROUND = 0xFFFF;
 
+// Where the skull and gargoyle scenes begin to flicker to black, and where
+// the cathedral's lettering starts.
+constexpr int SKULL_FLICKER_POSITION = 648;
+constexpr int GARGOYLE_FLICKER_POSITION = 1748;
+constexpr int CATHEDRAL_LETTERING_POSITION = 2500;
+
 // The runs of object (non-background) pixels of a coordinate map in pixel
 // order, so the renderers skip background without testing every pixel.
 constexpr int MAX_OBJECT_RUNS = 8192;

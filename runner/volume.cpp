@@ -3,20 +3,19 @@
 #include <algorithm>
 
 #include "core/software_volume.h"
-#include "platform/mixer_device.h"
 #include "runner/runner_state.h"
 
 namespace {
 constexpr int CHANNEL_MASK = 0xFF;
 constexpr int RIGHT_SHIFT = 8;
-pcm_writer volume_device = mixer_write_pcm;
+pcm_writer volume_device = nullptr;
 }  // namespace
 
 void set_volume_device(pcm_writer write_pcm) { volume_device = write_pcm; }
 
-void read_volume() {
+void read_volume(pcm_reader read_pcm) {
     int value = 0;
-    if (mixer_read_pcm(&value)) {
+    if (read_pcm && read_pcm(&value)) {
         runner.volume_left = value & CHANNEL_MASK;
         runner.volume_right = value >> RIGHT_SHIFT;
     } else {
@@ -46,6 +45,6 @@ void handle_button(int button) {
 }
 
 void write_volume() {
-    if (!volume_device(runner.volume_left + (runner.volume_right << RIGHT_SHIFT)))
+    if (!volume_device || !volume_device(runner.volume_left + (runner.volume_right << RIGHT_SHIFT)))
         set_software_volume(runner.volume_left, runner.volume_right);
 }

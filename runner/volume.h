@@ -13,8 +13,12 @@ constexpr int VOLUME_MAX = 99;
 // software volume starts at unity.
 constexpr int VOLUME_UNREAD = 99;
 
-// Start-up: reads the mixer's PCM volume into the runner state.
-void read_volume();
+// Reads a PCM value (left + right × 256) from a mixer device; false when
+// there is no device to read.
+using pcm_reader = bool (*)(int* value);
+// Start-up: the device's PCM volume into the runner state, or full volume
+// when there is no device (or no reader).
+void read_volume(pcm_reader read_pcm);
 // One button-down event; every button ends with write_volume().
 void handle_button(int button);
 // Sends the volume pair to the mixer device, or to the software volume where
@@ -24,6 +28,7 @@ void write_volume();
 // Writes a PCM value (left + right × 256) to a mixer device; false when there
 // is no device to take it.
 using pcm_writer = bool (*)(int value);
-// The device write_volume uses: the console's mixer device unless a test
-// installs one of its own (a test must never change the machine's volume).
+// The device write_volume uses: none (the software volume) until the program
+// installs the console's mixer device (a test installs one of its own: a
+// test must never change the machine's volume).
 void set_volume_device(pcm_writer write_pcm);

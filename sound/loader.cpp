@@ -7,7 +7,7 @@
 #include "sound/period_table.h"
 #include "sound/pt_driver.h"
 #include "sound/replayer.h"
-#include "sound/ticks.h"
+#include "sound/songpos.h"
 
 pt_song loaded_song;
 const char* load_error = "";
@@ -45,9 +45,9 @@ struct signature_entry {
 // Searched from the top; "STOP" ends the search and stands for no match.
 constexpr signature_entry signature_table[] = {
     {"2CHN", 2},  {"4CHN", 4},  {"M.K.", 4},  {"M!K!", 4},  {"FLT4", 4},  {"FLT8", 8},
-    {"OCTA", 8},  {"6CHN", 6},  {"8CHN", 8},  {"10CH", 10}, {"12CH", 12}, {"14CH", 14},
-    {"16CH", 16}, {"18CH", 18}, {"20CH", 20}, {"22CH", 22}, {"24CH", 24}, {"26CH", 26},
-    {"28CH", 28}, {"30CH", 30}, {"32CH", 32}, {"STOP", 0},
+    {"OCTA", 8},  {"CD61", 6},  {"CD81", 8},  {"6CHN", 6},  {"8CHN", 8},  {"10CH", 10},
+    {"12CH", 12}, {"14CH", 14}, {"16CH", 16}, {"18CH", 18}, {"20CH", 20}, {"22CH", 22},
+    {"24CH", 24}, {"26CH", 26}, {"28CH", 28}, {"30CH", 30}, {"32CH", 32}, {"STOP", 0},
 };
 
 // Every voice a module of the most channels uses.

@@ -119,6 +119,37 @@ void play_voice(pt_voice& v, int count, Add add) {
     v.stepfrac = uint32_t(s);
 }
 
+// What play_voice does to a voice's position over `count` samples, a run of
+// steps at a time: n whole steps stay at or below the limit, the next one
+// crosses it and meets past_the_end as the mixing loop would.
+void advance_voice(pt_voice& v, int64_t count) {
+    uint64_t p = position_of(v);
+    uint64_t s = step_of(v);
+    const uint64_t limit = (uint64_t(last_direct_byte(v)) << POS_FRAC_BITS) | POS_FRAC_MASK;
+    while (count > 0) {
+        if (s == 0) {
+            // Without a step the voice stays; past its end it meets the edge
+            // once, and every later meeting leaves it where it is.
+            if (p > limit) p = past_the_end(v, p, s).p;
+            break;
+        }
+        const uint64_t inside = p > limit ? 0 : (limit - p) / s;  // steps that stay inside
+        if (uint64_t(count) <= inside) {
+            p += uint64_t(count) * s;
+            break;
+        }
+        p += (inside + 1) * s;
+        count -= int64_t(inside + 1);
+        const edge_step edge = past_the_end(v, p, s);
+        p = edge.p;
+        s = edge.s;
+    }
+    v.pos = uint32_t(p >> POS_FRAC_BITS);
+    v.posfrac = uint32_t(p);
+    v.step = uint32_t(s >> POS_FRAC_BITS);
+    v.stepfrac = uint32_t(s);
+}
+
 // ((gain × next × w) >> 6) + ((gain × byte × (63 − w)) >> 6), arithmetic shifts.
 int32_t interpolated(int32_t gain, int byte, int next, int weight) {
     return ((gain * next * weight) >> WEIGHT_BITS) + ((gain * byte * (WEIGHT_MAX - weight)) >> WEIGHT_BITS);
@@ -231,13 +262,26 @@ void pt_setvoices(int count) { pt_mixer.voice_count = std::clamp(count, 0, MAX_V
 
 void pt_initvoices(int rate) {
     pt_mixer.output_rate = rate;
+    pt_resetvoices();
+    std::fill(std::begin(pt_mixer.samples), std::end(pt_mixer.samples), pt_samplerec{});
+}
+
+void pt_resetvoices() {
     pt_voice fresh{};
     fresh.pan = PAN_CENTRE;
     fresh.stepchanged = 1;
     fresh.poschanged = 1;
     std::fill(std::begin(pt_mixer.pending_voices), std::end(pt_mixer.pending_voices), fresh);
     std::fill(std::begin(pt_mixer.playing_voices), std::end(pt_mixer.playing_voices), fresh);
-    std::fill(std::begin(pt_mixer.samples), std::end(pt_mixer.samples), pt_samplerec{});
+    pt_mixer.current_voice = 0;
+}
+
+void pt_advancevoices(int64_t count) {
+    refresh_voices();
+    for (int i = 0; i < pt_mixer.voice_count; ++i) {
+        pt_voice& v = pt_mixer.playing_voices[i];
+        if (audible(v)) advance_voice(v, count);  // a silent voice does not advance
+    }
 }
 
 int pt_mixmono(void* out, int count, int sixteen) {

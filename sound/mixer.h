@@ -80,6 +80,14 @@ void pt_setvoices(int count);
 
 // Resets every voice and sample record and sets the output rate.
 void pt_initvoices(int rate);
+// Resets every voice as a load leaves them (no sample, nothing to play) and
+// keeps the sample records: the song can start again from its beginning.
+void pt_resetvoices();
+
+// Moves every voice on by `count` output samples exactly as mixing them
+// would, without mixing: the loops wrap and one-shot samples stop at the
+// same samples. Costs a division per loop pass, not a step per sample.
+void pt_advancevoices(int64_t count);
 
 // Mixes `count` mono samples (signed 16-bit when `sixteen` is non-zero, else
 // unsigned 8-bit) into `out`. A count of 0 only refreshes the voices. Returns 0

@@ -3,12 +3,13 @@
 #include "sound/replayer.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/shared_rand.h"
 #include "sound/loader.h"
 #include "sound/period_table.h"
 #include "sound/pt_driver.h"
-#include "sound/ticks.h"
+#include "sound/songpos.h"
 
 pt_songstate song_state;
 replay_timing song_timing = replay_timing::demo;
@@ -31,6 +32,9 @@ const int16_t wave_square[WAVE_POINTS] = {
 };
 int16_t wave_random[WAVE_POINTS];
 
+constexpr uint8_t DEFAULT_PAN_AT_START[MAX_CHANNELS] = {
+    7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7,
+};
 uint8_t default_pan[MAX_CHANNELS] = {
     7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7,
 };
@@ -436,7 +440,9 @@ bool advance() {
 
 }  // namespace
 
-void pt_initsong() {
+namespace {
+
+void reset_song_state() {
     for (pt_channel& ch : song_channels) ch = pt_channel{};
     song_state = pt_songstate{};
     song_state.orderpos = -1;
@@ -447,10 +453,23 @@ void pt_initsong() {
     song_state.breakrow = 0;
     song_state.vibwave = wave_sine;
     song_state.tremwave = wave_sine;
-    for (int i = 0; i < WAVE_POINTS; ++i) {
-        wave_random[i] = int16_t(shared_rand() % RANDOM_SPAN - RANDOM_BOTTOM);
-        wave_rampdown[i] = int16_t(RAMP_TOP - RAMP_STEP * i);
-    }
+    for (int i = 0; i < WAVE_POINTS; ++i) wave_rampdown[i] = int16_t(RAMP_TOP - RAMP_STEP * i);
+}
+
+}  // namespace
+
+// The pan bytes live on from one load to the next, as they always have; the
+// random waveform is drawn once per load.
+void pt_initsong() {
+    reset_song_state();
+    for (int i = 0; i < WAVE_POINTS; ++i) wave_random[i] = int16_t(shared_rand() % RANDOM_SPAN - RANDOM_BOTTOM);
+}
+
+// A rewound song plays on with the waveform it was loaded with, and from the
+// pan bytes a run starts with.
+void pt_rewindsong() {
+    reset_song_state();
+    std::copy(std::begin(DEFAULT_PAN_AT_START), std::end(DEFAULT_PAN_AT_START), default_pan);
 }
 
 void pt_tick() {

@@ -71,7 +71,24 @@ extern int16_t wave_random[WAVE_POINTS];    // drawn by pt_initsong from shared_
 // Initially 7, 9, 9, 7 repeated; it lives for the whole run.
 extern uint8_t default_pan[MAX_CHANNELS];
 
-// Resets the song state for a freshly loaded song.
+// Resets the song state for a freshly loaded song and draws the random
+// waveform from the shared stream.
 void pt_initsong();
+// Puts the loaded song back at its start as it stood after the load: song
+// state, channels, the pan bytes E8y rewrites; the random waveform stays.
+void pt_rewindsong();
 // Plays one tick and publishes the song position at its end.
 void pt_tick();
+
+// What the sync aids read of the replayer at one moment.
+constexpr int MOMENT_CHANNELS = 32;
+struct pt_moment {
+    int orderpos;
+    int row;
+    int tick;
+    int channels;
+    const uint8_t* rowptr;  // first converted cell of the current row; null before the first row
+    int channel_sample[MOMENT_CHANNELS];  // sample number last named in each channel
+};
+// The replayer's current moment.
+pt_moment pt_currentmoment();

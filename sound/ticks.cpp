@@ -1,11 +1,12 @@
-// When the replayer's ticks happen (in the audio callback or on the silent
-// timer), and the one value they share with the main thread: the song position.
+// When the replayer's ticks happen: in the audio callback, between the
+// samples they govern, or on the silent timer.
 #include "sound/ticks.h"
 
 #include <algorithm>
 #include <atomic>
 
 #include "core/software_volume.h"
+#include "sound/loader.h"
 #include "sound/mixer.h"
 #include "sound/pt_driver.h"
 #include "sound/replayer.h"
@@ -15,15 +16,6 @@ pt_tickstate pt_ticks{.tick = pt_tick, .mix = pt_mixmono, .frame_samples = 1};
 namespace {
 
 constexpr uint32_t MS_PER_SECOND = 1000;
-
-// Written at the end of every tick, read by the frame loop: one atomic word, no lock.
-std::atomic<int> published_position{SONGPOS_BEFORE_FIRST_TICK};
-#if defined(__ARM_ARCH) && __ARM_ARCH < 6
-// ARMv5 has no atomic instructions; GCC calls the Linux kernel's
-// compare-and-swap helper instead, which takes no lock either.
-#else
-static_assert(std::atomic<int>::is_always_lock_free);
-#endif
 
 // Each entry is written only by the tick thread and read whole by any thread.
 struct age_word {
@@ -66,6 +58,10 @@ void run_audio_tick() {
     pt_ticks.carry_samples = pt_ticks.tick_samples;
 }
 
+void reset_ages() {
+    for (age_word& age : sample_ages) age.value.store(SAMPLE_AGE_START, std::memory_order_relaxed);
+}
+
 bool pair_matches(int low, int high, int value) { return high < 0 || (low <= value && value <= high); }
 
 }  // namespace
@@ -89,17 +85,49 @@ int pt_startclock(int rate, uint32_t (*clock)()) {
     pt_ticks.tick_samples = samples;
     pt_ticks.carry_samples = 0;
     pt_ticks.timer_ticks = 0;
-    for (age_word& age : sample_ages) age.value.store(SAMPLE_AGE_START, std::memory_order_relaxed);
+    pt_ticks.samples_done = 0;
+    pt_publishmixed(0);
+    reset_ages();
     return 1;
 }
 
-int pt_startoffline(int rate) { return output_mode != OUTPUT_SILENT && pt_startclock(rate, nullptr); }
-
-int pt_songpos() { return published_position.load(std::memory_order_acquire); }
-
-void pt_publishpos(int orderpos, int row) {
-    published_position.store(songpos_of(orderpos, row), std::memory_order_release);
+int64_t pt_seek(int64_t target, pt_tickwatch on_tick, void* user) {
+    if (target <= 0 || loaded_song.channels == 0) target = 0;
+    pt_rewindsong();
+    pt_resetvoices();
+    pt_publishpos(song_state.orderpos, song_state.row);
+    reset_ages();
+    pt_ticks.carry_samples = 0;
+    pt_ticks.samples_done = 0;
+    uint64_t ticks = 0;
+    const auto tick = [&] {
+        run_audio_tick();
+        ++ticks;
+        return !on_tick || on_tick(user);
+    };
+    // The same steps as pt_audiocallback over one long buffer.
+    bool going = true;
+    while (going && pt_ticks.samples_done < target) {
+        if (pt_ticks.carry_samples == 0) going = tick();
+        if (!going) break;
+        const int k = int(std::min<int64_t>(pt_ticks.carry_samples, target - pt_ticks.samples_done));
+        pt_advancevoices(k);
+        pt_ticks.samples_done += k;
+        pt_ticks.carry_samples -= k;
+    }
+    if (going && pt_ticks.samples_done > 0 && pt_ticks.carry_samples == 0) tick();
+    pt_publishmixed(pt_ticks.samples_done);
+    // The silent timer goes on from the ticks run here: tick k falls due k /
+    // tick_rate seconds after its start.
+    if (output_mode == OUTPUT_SILENT && pt_ticks.clock && pt_ticks.tick_rate > 0) {
+        pt_ticks.timer_ticks = ticks;
+        const uint64_t since = ticks == 0 ? 0 : (ticks - 1) * MS_PER_SECOND / uint64_t(pt_ticks.tick_rate);
+        pt_ticks.tick_start = pt_ticks.clock() - uint32_t(since);
+    }
+    return pt_ticks.samples_done;
 }
+
+int pt_startoffline(int rate) { return output_mode != OUTPUT_SILENT && pt_startclock(rate, nullptr); }
 
 uint32_t pt_elapsed() {
     if (!pt_ticks.clock || pt_ticks.tick_interval <= 0) return 0;
@@ -123,6 +151,8 @@ void pt_audiocallback(void*, uint8_t* stream, int bytes) {
         pt_ticks.carry_samples -= k;
     }
     if (pt_ticks.carry_samples == 0) run_audio_tick();
+    pt_ticks.samples_done += count;
+    pt_publishmixed(pt_ticks.samples_done);
     const int samples = count * pt_ticks.frame_samples;
     if (sixteen)
         apply_software_volume_s16(reinterpret_cast<int16_t*>(stream), samples);

@@ -1,13 +1,11 @@
-// The tick sources and the song position they publish, with the two sync aids
-// (sample ages and the event match) a host may use.
+// The tick sources: when the replayer's ticks run, with the two sync aids
+// (sample ages and the event match) a host may use. The song position the
+// ticks publish has its own unit (songpos.h).
 #pragma once
 #include <cstdint>
 
-// The song position: order position × 100 + row.
-constexpr int SONGPOS_ORDER_SCALE = 100;
-constexpr int songpos_of(int orderpos, int row) { return orderpos * SONGPOS_ORDER_SCALE + row; }
-// A freshly loaded song stands at order position −1, row 63.
-constexpr int SONGPOS_BEFORE_FIRST_TICK = songpos_of(-1, 63);
+#include "sound/replayer.h"
+#include "sound/songpos.h"
 
 // Starts the music at `rate` ticks per second: unpauses the platform audio,
 // or in the silent mode starts the platform timer. 0 (and nothing started)
@@ -20,12 +18,6 @@ int pt_startoffline(int rate);
 
 // Stops the ticks and closes the output.
 void pt_stop();
-
-// order position × 100 + row, from one completed tick; callable from any thread.
-int pt_songpos();
-
-// Publishes the song position at the end of a tick (or after a load).
-void pt_publishpos(int orderpos, int row);
 
 // Whole timer intervals since the music started.
 uint32_t pt_elapsed();
@@ -54,8 +46,24 @@ struct pt_tickstate {
     int (*mix)(void* out, int count, int sixteen);  // pt_mixmono, or pt_mixstereo with frame_samples 2
     int frame_samples;    // output samples per frame: 1 mono, 2 stereo
     bool follow_tempo;    // after every tick, tick_samples = the song's tempo as a tick length
+    int64_t samples_done; // output frames produced (or sought past) since the music started
 };
 extern pt_tickstate pt_ticks;
+
+// Rewinds the loaded song to its start and plays it silently up to output
+// frame `target`: the ticks run as pt_audiocallback runs them (a tick just
+// before the first sample it governs, tempo following included) and the
+// voices move on by each tick's samples without being mixed. Afterwards the
+// song, the voices, the sample ages and the tick source stand exactly as if
+// every frame before `target` had been mixed, so the next pt_audiocallback
+// produces what a render from the start produces from there. `on_tick` (may
+// be null) is called after every tick, for a host that follows the rows; when
+// it returns false the seek ends there, just after that tick. The caller
+// keeps the audio callback from running meanwhile. Returns the frame reached:
+// target, or where on_tick ended it (0 for a negative target, or when no
+// song is loaded).
+using pt_tickwatch = bool (*)(void* user);
+int64_t pt_seek(int64_t target, pt_tickwatch on_tick = nullptr, void* user = nullptr);
 
 // Output samples one tick lasts at `tempo` (2.5 / tempo seconds, rounded
 // down as the common trackers do): 882 at 125 and 44100 Hz.
@@ -91,18 +99,6 @@ struct pt_event {
 // 1 when the current moment matches the event on some channel.
 int pt_matchevent(const pt_event& event);
 
-// What the sync aids read of the replayer at one moment.
-constexpr int MOMENT_CHANNELS = 32;
-struct pt_moment {
-    int orderpos;
-    int row;
-    int tick;
-    int channels;
-    const uint8_t* rowptr;  // first converted cell of the current row; null before the first row
-    int channel_sample[MOMENT_CHANNELS];  // sample number last named in each channel
-};
-// The replayer's current moment (provided beside the replayer).
-pt_moment pt_currentmoment();
 
 // The sync aids on a given moment.
 void pt_updateagesat(const pt_moment& moment);

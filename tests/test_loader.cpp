@@ -162,6 +162,25 @@ TEST(Loader, EightChannelSignaturesUsePlainEightChannelPatterns) {
     }
 }
 
+// The Atari's Octalyser: CD61 and CD81 hold plain 6- and 8-channel patterns.
+TEST(Loader, OctalyserSignaturesNameTheirChannelCount) {
+    const struct {
+        const char* signature;
+        int channels;
+    } cases[] = {{"CD61", 6}, {"CD81", 8}};
+    for (const auto& c : cases) {
+        module_builder b(c.signature, c.channels, 2);
+        b.song({0, 1});
+        b.cell(1, 0, c.channels - 1, 856, 0, 0, 0);
+        std::vector<uint8_t> m = b.bytes();
+        install_recording_driver();
+        ASSERT_EQ(pt_loadmodchecked(m.data(), m.size()), 1) << c.signature << ": " << load_error;
+        EXPECT_EQ(loaded_song.channels, c.channels) << c.signature;
+        EXPECT_EQ(loaded_song.patterns[1] - loaded_song.patterns[0], c.channels * 256) << c.signature;
+        EXPECT_EQ(loaded_song.patterns[1][(c.channels - 1) * 4 + CELL_NOTE], 24) << c.signature;
+    }
+}
+
 TEST(Loader, UnknownSignatureLoadsNothing) {
     module_builder b("M.K.", 4, 1);
     b.sample(1, 10, 33);

@@ -132,6 +132,7 @@ const expectation expected[] = {
     {"ompt_ptoffset.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"omptsrc_test.mod", XMP, IDENTICAL, IDENTICAL, ""},
     {"omptsrc_test.mod", OPENMPT, 1, 1, "song end: B00 on row 0 enters position 0 at row 0 again (as libxmp)"},
+    {"written_here_cd61.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"xmp_Gidion_Graveland.mod", BOTH, IDENTICAL, IDENTICAL, ""},
     {"xmp_TDZ3.mod", OPENMPT, IDENTICAL, IDENTICAL, ""},
     {"xmp_blue_damage.mod", BOTH, IDENTICAL, IDENTICAL, ""},

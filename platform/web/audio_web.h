@@ -22,3 +22,21 @@ struct web_audio_cost {
     int clock_samples;  // samples the clock produced instead of the device
 };
 web_audio_cost web_audio_costs();
+
+// Pauses and resumes the sound and the clock that stands in for it: the audio
+// context is suspended, the clock stops and nothing is mixed until the resume.
+void web_audio_pause(bool paused);
+bool web_audio_paused();
+
+// After the song was brought to output sample `sample` (a seek): the clock
+// continues from there, the buffers still queued for the moment the song left
+// are dropped, and what is heard is taken to be there until the sound gets there.
+void web_audio_restart_at(int64_t sample);
+
+// Output samples the clock says are due by now (frozen while paused).
+int64_t web_samples_due();
+// The output sample being heard now: those mixed minus what is still queued
+// in front of the listener (the scheduled buffers and the audio context's own
+// latencies). Without audio, the clock's.
+int64_t web_samples_heard();
+int web_output_rate();

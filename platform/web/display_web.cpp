@@ -28,6 +28,11 @@ void (*screenshot_handler)() = nullptr;
 
 void open_display() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) < 0) fail("cannot start SDL");
+    // A canvas that is rewritten whole every frame is best kept in main memory.
+    // WebKitGTK otherwise draws it through GL, which without a GPU (software GL)
+    // took twice the time per frame and cost it a frame in four. The emulation's
+    // own getContext('2d') then receives this context.
+    EM_ASM({ Module.canvas.getContext('2d', ({willReadFrequently : true})); });
     // Only a hardware-palette screen keeps 8 bits per pixel (and a 320-byte
     // pitch) in the emulation; anything else is silently 32-bit.
     screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 8, SDL_SWSURFACE | SDL_HWPALETTE);

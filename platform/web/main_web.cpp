@@ -1,10 +1,11 @@
-// Ombrolux in the browser: the desktop's start-up and frame code, with the
-// frame loop's body run once per animation frame (the page must get control
-// back between frames) and the music started by the page's first click or key
-// press (browsers allow sound only after one).
+// Ombrolux in the browser: the runner's frame code, run once per animation
+// frame (the page must get control back between frames), with the music
+// started by the page's first click, tap or key press (browsers allow sound
+// only after one), and the viewer's pause and seek.
 #include <SDL/SDL.h>
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -13,29 +14,36 @@
 #include "core/shared_rand.h"
 #include "platform/display.h"
 #include "platform/web/audio_web.h"
-#include "runner/frame_loop.h"
+#include "runner/frame.h"
 #include "runner/palettes.h"
 #include "runner/runner_state.h"
-#include "runner/volume.h"
+#include "runner/scenes.h"
+#include "runner/seek.h"
+#include "runner/song_map.h"
+#include "runner/volume.h"  // handle_button
 #include "sound/loader.h"
 #include "sound/pt_driver.h"
+#include "sound/songpos.h"
 #include "sound/ticks.h"
 
 namespace {
 
 constexpr int TICKS_PER_SECOND = 54;
-constexpr unsigned FIRST_ROWS_END = 100;  // the wait ends once the song is in 0..100
+// Behind the clock by more than this (a tab back from the background, where
+// neither frames nor the audio device ran), the song is sought to where the
+// clock says rather than mixed up to it in one frame.
+constexpr int64_t BACKLOG_LIMIT_SAMPLES = SAMPLE_RATE / 4;
 
-// title: the page's start card; waiting: music started, song not yet in its
-// first rows; running: frames; ended: the song's end or a quit key.
-enum class phase { title, waiting, running, ended };
-constexpr const char* PHASE_NAMES[] = {"title", "waiting", "running", "ended"};
+// title: the page's start card; running: frames; ended: the song's end or a quit key.
+enum class phase { title, running, ended };
+constexpr const char* PHASE_NAMES[] = {"title", "running", "ended"};
 
 phase current = phase::title;
-uint32_t start_ticks = 0;
 int frames = 0;
-int shown_position = 0;
-int shown_elapsed = 0;
+demo_moment shown{};
+bool redraw = false;  // a paused picture is drawn again after a seek
+int64_t clock_lead = 0;  // samples the clock ran ahead of what was heard, at the latest frame
+song_map song;        // the same for every run: the song is deterministic
 
 // The loader converts a module in place, so every run (a replay too) loads
 // its own copy of the built-in module as it was linked in.
@@ -46,25 +54,56 @@ uint8_t* module_copy() {
     return playing.data();
 }
 
+// The first millisecond at which the song stands at `position` (a seek there
+// shows that position, not the row before it).
+int64_t ms_reaching(int position) {
+    return frame_seeing(std::max<int64_t>(sample_reaching(song, position), 0), LIVE_FPS);
+}
+int64_t total_ms() { return ms_of_samples(song.end_sample); }
+
+// The song laid out once, with the silent driver, before any sound may play:
+// the page shows the scenes on its timeline from the start card on.
+void map_the_song() {
+    pt_nosounddriver();
+    pt_loadmod(module_copy());
+    pt_startclock(TICKS_PER_SECOND, nullptr);
+    build_song_map(song);
+    for (const demo_chapter& chapter : demo_chapters) {
+        EM_ASM(
+            {
+                var o = window.ombrolux || (window.ombrolux = {});
+                (o.scenes = o.scenes || []).push(({name : UTF8ToString($0), position : $1, ms : $2}));
+            },
+            chapter.name, chapter.first_position, int(ms_reaching(chapter.first_position)));
+    }
+    EM_ASM({ window.ombrolux.total = $0; }, int(total_ms()));
+}
+
 // window.ombrolux: what the page and its tests read, every frame.
 void publish() {
     const web_audio_cost cost = web_audio_costs();
+    const bool started = current != phase::title;
     EM_ASM(
         {
             var o = window.ombrolux || (window.ombrolux = {});
             o.state = UTF8ToString($0);
             o.position = $1;
             o.frames = $2;
-            o.elapsed = $3;
-            o.audio = ({calls : $4, totalMs : $5, maxMs : $6, clockSamples : $7});
-            o.volume = $8;
+            o.time = $3;
+            o.mixedTime = $4;
+            o.paused = !!$5;
+            o.scene = UTF8ToString($6);
+            o.audio = ({calls : $7, totalMs : $8, maxMs : $9, clockSamples : $10});
+            o.volume = $11;
             if (o.state !== o.shownState) {
                 o.shownState = o.state;
                 if (Module.onDemoState) Module.onDemoState(o.state);
             }
         },
-        PHASE_NAMES[int(current)], current == phase::running || current == phase::ended ? shown_position : pt_songpos(),
-        frames, shown_elapsed, cost.calls, cost.total_ms, cost.max_ms, cost.clock_samples, runner.volume_left);
+        PHASE_NAMES[int(current)], started ? shown.position : SONGPOS_BEFORE_FIRST_TICK, frames, shown.elapsed,
+        started ? int(ms_of_samples(pt_ticks.samples_done)) : 0, web_audio_paused(),
+        demo_chapters[chapter_at(shown.position)].name, cost.calls, cost.total_ms, cost.max_ms, cost.clock_samples,
+        runner.volume_left);
 }
 
 void drop_pending_events() {
@@ -87,39 +126,55 @@ void start_demo() {
         pt_nosounddriver();
         pt_starttimer(TICKS_PER_SECOND);
     }
+    set_palette_range(0, PALETTE_ENTRIES, palette_bytes(PALETTE_BLACK));
     frames = 0;
-    shown_position = 0;
-    shown_elapsed = 0;
-    current = phase::waiting;
+    shown = {};
+    redraw = false;
+    clock_lead = 0;
+    current = phase::running;
+}
+
+void seek_to_ms(int64_t ms) {
+    const demo_moment m = seek_demo(song, std::clamp<int64_t>(ms, 0, total_ms() - 1), LIVE_FPS);
+    web_audio_restart_at(m.produced);
+    redraw = true;
+}
+
+// The picture follows what is heard, not what was last mixed: the song
+// position and time of the sample at the loudspeaker now. (The runner's own
+// frame step reads the mixed position; this is the same step with the heard one.)
+void run_demo_frame() {
+    poll_buttons(handle_button);
+    if (!web_audio_paused()) {
+        const int64_t due = web_samples_due();
+        // The sound goes on from where it was heard, as far on as the clock ran.
+        if (output_mode != OUTPUT_SILENT && due - pt_ticks.samples_done > BACKLOG_LIMIT_SAMPLES)
+            seek_to_ms(ms_of_samples(due - clock_lead));
+        else
+            web_clock_ticks();
+    }
+    const demo_moment heard = heard_moment(song, web_samples_heard(), 0);
+    clock_lead = std::max<int64_t>(0, web_samples_due() - heard.produced);
+    // A paused picture stands still (the film's damage too), but for a seek.
+    if (!web_audio_paused() || redraw) {
+        present_frame(draw_frame(heard.position, heard.elapsed));
+        shown = heard;
+        redraw = false;
+        ++frames;
+    }
+    if (frame_loop_done(heard.position)) {
+        web_audio_pause(false);
+        pt_stop();
+        exit_to_menu();
+        current = phase::ended;
+    }
 }
 
 void run_frame() {
-    switch (current) {
-        case phase::title:
-        case phase::ended:
-            drop_pending_events();
-            break;
-        case phase::waiting:
-            web_clock_ticks();
-            if (unsigned(pt_songpos()) > FIRST_ROWS_END) break;
-            start_ticks = platform_ticks();
-            set_palette_range(0, PALETTE_ENTRIES, palette_bytes(PALETTE_BLACK));
-            current = phase::running;
-            [[fallthrough]];
-        case phase::running: {
-            web_clock_ticks();
-            const frame_step_result shown = run_frame_step(start_ticks);
-            ++frames;
-            shown_position = shown.position;
-            shown_elapsed = shown.elapsed;
-            if (shown.done) {
-                pt_stop();
-                exit_to_menu();
-                current = phase::ended;
-            }
-            break;
-        }
-    }
+    if (current == phase::running)
+        run_demo_frame();
+    else
+        drop_pending_events();
     publish();
 }
 
@@ -130,10 +185,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ombrolux_start() {
     if (current == phase::title || current == phase::ended) start_demo();
 }
 
+// The viewer's pause (1) and resume (0).
+extern "C" EMSCRIPTEN_KEEPALIVE void ombrolux_pause(int pause) {
+    if (current == phase::running) web_audio_pause(pause != 0);
+}
+
+// The viewer's seek to `ms` since the start (kept within the demo).
+extern "C" EMSCRIPTEN_KEEPALIVE void ombrolux_seek(int ms) {
+    if (current == phase::running) seek_to_ms(ms);
+}
+
 int main() {
     reset_runner_state();
     open_display();
-    read_volume();
+    read_volume(nullptr);  // the page has no mixer device: the software volume
+    map_the_song();
     publish();
     emscripten_set_main_loop(run_frame, 0, 1);
     return 0;

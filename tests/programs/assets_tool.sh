@@ -26,7 +26,7 @@ one_error_line() {
 # --list: name, bytes, sha256 per item, and --raw writes exactly those bytes.
 expect 0 "--list" --list
 cp "$tmp/out" "$tmp/list"
-[ "$(wc -l <"$tmp/list")" -eq 43 ] || fail "--list gives $(wc -l <"$tmp/list") items"
+[ "$(wc -l <"$tmp/list")" -eq 44 ] || fail "--list gives $(wc -l <"$tmp/list") items"
 bad=$(grep -cvE '^[a-z0-9_]+	[a-z]+( [^	]+)?	[0-9]+	[0-9a-f]{64}$' "$tmp/list")
 [ "$bad" -eq 0 ] || fail "$bad listing lines not name<TAB>kind<TAB>bytes<TAB>sha256"
 for line in "title_picture	picture 320x200" "skull_map_1_coords	map 320x200" "ornament_texture	texture 256x256" \
@@ -45,7 +45,7 @@ done <"$tmp/list"
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }'; }
 for case in title_picture:320x200 strip_3:512x80 wide_background:800x200 tree_mask:800x200 \
             skull_map_1_coords:960x200 skull_map_1_shade:320x200 ornament_texture:256x256 \
-            film_clip:256x7424 lettering_strip:256x1256 text_lines:320x624 credit_overlays:196x360 \
+            film_clip:256x7424 lettering_strip:256x1256 text_lines:320x624 credit_overlays:196x360 status_font:665x11 \
             palette_red:256x256 letter_1:320x200 spiked_ball:320x200 disc_shape:320x200; do
     name=${case%%:*}
     expect 0 "--png $name" --png "$name" "$tmp/$name.png"

@@ -73,6 +73,11 @@ expect 2 2 "less than one sample at 44100 Hz" -- --seconds 0.00001 --wav "$T/a.w
 expect 2 2 "outside -48 to 48" -- --gain 60 --rows "$T/tiny.mod"
 expect 2 2 "not a positive number" -- --seconds -3 --rows "$T/tiny.mod"
 expect 2 2 "more than one FILE" -- "$T/tiny.mod" "$T/tiny.mod"
+expect 2 2 "-o: cannot tell the format of '$T/a.mp3': name it .wav or .flac" -- -o "$T/a.mp3" "$T/tiny.mod"
+expect 2 2 "--loop 0 plays for ever: only when playing" -- --loop 0 -o "$T/a.wav" "$T/tiny.mod"
+expect 2 2 "--loop and --seconds: choose one" -- --loop 2 --seconds 3 "$T/tiny.mod"
+expect 2 2 "--fade: longer than --seconds" -- --fade 4 --seconds 3 -o "$T/a.wav" "$T/tiny.mod"
+expect 2 2 "--loop: 5000 is more than 1000 times" -- --loop 5000 -o "$T/a.wav" "$T/tiny.mod"
 
 # Bad input: one line, status 1, and no output file left behind.
 expect 1 1 "ombrolux-modplay: $T/missing.mod: No such file or directory" -- --wav "$T/a.wav" "$T/missing.mod"
@@ -120,6 +125,14 @@ check "16-bit stereo WAV header" $?
 check "8-bit render at 22050" $?
 "$TOOL" --wav "$T/c.wav" --mono --seconds 2.5 --ticks 54 "$T/tiny.mod" 2>"$T/err"
 [ "$(stat -c %s "$T/c.wav")" -eq $((44 + 2 * 110250)) ]; check "--seconds cuts at the exact sample" $?
+"$TOOL" -o "$T/o.WAV" "$T/tiny.mod" 2>"$T/err" && cmp -s "$T/a.wav" "$T/o.WAV"
+check "-o FILE.WAV writes what --wav writes" $?
+"$TOOL" --loop 3 -o "$T/three.wav" "$T/tiny.mod" 2>"$T/err"
+[ "$(stat -c %s "$T/three.wav")" -eq $((44 + 3 * 4 * 64 * 6 * 882)) ]; check "--loop 3 plays the song three times" $?
+if "$TOOL" --help | grep -q "(through libFLAC)"; then
+    "$TOOL" -o "$T/a.flac" "$T/tiny.mod" 2>"$T/err"
+    [ "$(head -c 4 "$T/a.flac")" = fLaC ]; check "-o FILE.flac writes a FLAC stream: $(cat "$T/err")" $?
+fi
 
 # Panning: channel 0 (800) only on the left, channel 1 (8FF) only on the right;
 # --mono adds them (+100 and -100 at equal gain: silence).
@@ -132,6 +145,16 @@ check "--stereo pans channels hard left and right: $(od -An -td2 -w4 -j1000 -N16
 [ -z "$(od -An -v -td2 -j44 "$T/panmono.wav" | tr -s ' ' '\n' | grep -v -x -e '' -e 0)" ]
 check "--mono mixes the two opposite samples to silence" $?
 
+# --fade: the last half second falls to silence, the rest stays as it was.
+"$TOOL" --wav "$T/fade.wav" --seconds 0.1 --fade 0.05 "$T/pan.mod" 2>"$T/err"
+cmp -s -n $((44 + 4 * 2205)) "$T/pan.wav" "$T/fade.wav" &&
+    od -An -v -td2 -w4 -j $((44 + 4 * 2205)) "$T/pan.wav" >"$T/full.txt" &&
+    od -An -v -td2 -w4 -j $((44 + 4 * 2205)) "$T/fade.wav" >"$T/faded.txt" &&
+    paste "$T/full.txt" "$T/faded.txt" | awk '
+        { n++; if ($1 == 0) next; r = $3 / $1; if (r > 1 || r < 0) bad++; if (n > 1 && r > last + 0.001) bad++; last = r }
+        END { exit !(n == 2205 && bad == 0 && last < 0.01) }'
+check "--fade 0.05 of 0.1 s keeps the first half and scales the second down to silence" $?
+
 # Gain: clipping is counted and reported; the render still succeeds.
 expect 0 1 "warning: .* samples clipped" -- --wav "$T/loud.wav" --gain 24 --seconds 0.1 "$T/pan.mod"
 expect 0 0 "" -- --wav "$T/quiet.wav" --gain -6 --seconds 0.1 "$T/pan.mod"
@@ -142,10 +165,10 @@ check "--gain -6 scales the samples by 10^(-6/20): $loud -> $quiet" $?
 
 # Live playback without a sound device says what to do instead.
 export SDL_AUDIODRIVER=no-such-driver
-expect 1 1 "no sound device; use --wav to render to a file" -- "$T/tiny.mod"
+expect 1 1 "no sound device; use -o FILE to render to a file" -- "$T/tiny.mod"
 unset SDL_AUDIODRIVER
 # Live playback through SDL's disk driver: the device gets the render's samples.
-if SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$T/disk.raw" "$TOOL" --seconds 0.5 "$T/pan.mod" 2>"$T/err" &&
+if SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$T/disk.raw" "$TOOL" --seconds 0.5 "$T/pan.mod" 2>"$T/live_err" </dev/null &&
     [ -s "$T/disk.raw" ]; then
     "$TOOL" --wav "$T/live.wav" --seconds 0.5 "$T/pan.mod" 2>"$T/err"
     # SDL writes silence while the device is still paused, and a loaded
@@ -156,9 +179,24 @@ if SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$T/disk.raw" "$TOOL" --seconds 0.5 "$
             END { if (!found) print -1 }'
     }
     live_at=$(first_sound "$T/live.wav" 44) disk_at=$(first_sound "$T/disk.raw" 0)
+    # The device gets samples in the program's own byte order (big-endian on
+    # s390x), the WAV file little-endian: compare the samples.
+    case "$OMBROLUX_BYTE_ORDER" in
+        BIG_ENDIAN) device_order=big ;;
+        LITTLE_ENDIAN) device_order=little ;;
+        *) [ "$(printf '\001\000' | od -An -tu2 | tr -d ' ')" = 1 ] && device_order=little || device_order=big ;;
+    esac
+    frames=11025
     [ "$live_at" -ge 0 ] && [ "$disk_at" -ge 0 ] &&
-        cmp -s -i "$live_at:$disk_at" -n $((4 * 11025)) "$T/live.wav" "$T/disk.raw"
-    check "live playback sends the render's samples to the device (from bytes $live_at and $disk_at)" $?
+        od -An -v -td2 -w2 --endian=little -j "$live_at" -N $((4 * frames)) "$T/live.wav" >"$T/live.txt" &&
+        od -An -v -td2 -w2 --endian=$device_order -j "$disk_at" -N $((4 * frames)) "$T/disk.raw" >"$T/disk.txt" &&
+        [ "$(wc -l <"$T/live.txt")" -eq $((2 * frames)) ] && cmp -s "$T/live.txt" "$T/disk.txt"
+    check "live playback sends the render's samples to the device ($device_order-endian, from bytes $live_at and $disk_at)" $?
+    # Standard error is not a terminal: the final summary alone (SDL's disk
+    # driver adds its own CRITICAL notes).
+    grep -v "^CRITICAL: " "$T/live_err" >"$T/live_ours"
+    [ "$(wc -l <"$T/live_ours")" -eq 1 ] && grep -q "^played $T/pan.mod: 0:00.5 of 0:00.5, to order 0 row [0-9]*$" "$T/live_ours"
+    check "live playback off a terminal writes only the summary: $(cat "$T/live_err")" $?
 fi
 "$TOOL" --wav "$T/d.wav" --builtin --seconds 1 2>"$T/err"
 [ "$(stat -c %s "$T/d.wav")" -eq $((44 + 2 * 44100)) ]; check "--builtin renders mono" $?

@@ -1,14 +1,16 @@
 #!/bin/sh
 # The real program's keys in a real window (Xvfb): F12 saves the screen as
-# ombrolux-POSITION.png (320x240) in the current folder and prints its name,
-# and Escape ends the demo with status 0.
+# ombrolux-POSITION.png (320x240) in the current folder and prints its name;
+# Space holds the position until pressed again; Page Down goes to the next
+# scene's start (from the forest, started with --at, to the crawler at 1100);
+# Escape ends the demo with status 0.
 BUILD=$(cd "$1" && pwd)
 command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-run or xdotool missing"; exit 77; }
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 cat >"$OUT/inside.sh" <<INNER
 cd "$OUT"
-ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" </dev/null >"$OUT/stdout" &
+ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" --at forest </dev/null >"$OUT/stdout" &
 pid=\$!
 for n in \$(seq 1 40); do
     window=\$(xdotool search --name '^Ombrolux\$' 2>/dev/null | head -1)
@@ -18,6 +20,16 @@ done
 sleep 1
 xdotool windowfocus --sync "\$window" key F12
 sleep 1
+xdotool windowfocus --sync "\$window" key space
+sleep 0.5
+xdotool windowfocus --sync "\$window" key F12
+sleep 1.5
+xdotool windowfocus --sync "\$window" key F12
+xdotool windowfocus --sync "\$window" key space
+xdotool windowfocus --sync "\$window" key Next
+sleep 0.5
+xdotool windowfocus --sync "\$window" key F12
+sleep 0.5
 xdotool windowfocus --sync "\$window" key Escape
 wait \$pid
 echo \$? >"$OUT/status"
@@ -29,4 +41,10 @@ shot=$(ls "$OUT"/ombrolux-*.png 2>/dev/null | head -1)
 size=$(od -An -tu1 -j16 -N8 "$shot" | awk '{print $3*256+$4 "x" $7*256+$8}')
 [ "$size" = "320x240" ] || { echo "screenshot is $size, not 320x240"; exit 1; }
 grep -q "^saved $(basename "$shot")\$" "$OUT/stdout" || { echo "F12 did not say what it saved: $(cat "$OUT/stdout")"; exit 1; }
-echo "F12 saved $(basename "$shot") (320x240) and said so; Escape ended the demo with status 0"
+saved=$(sed -n 's/^saved ombrolux-\([0-9]*\)\.png$/\1/p' "$OUT/stdout" | tr '\n' ' ')
+set -- $saved
+[ $# -eq 4 ] || { echo "four screenshots expected, got: $(cat "$OUT/stdout")"; exit 1; }
+[ "$1" -ge 700 ] && [ "$1" -lt 1100 ] || { echo "--at forest showed position $1"; exit 1; }
+[ "$2" = "$3" ] || { echo "paused, yet the position moved from $2 to $3"; exit 1; }
+[ "$4" -ge 1100 ] && [ "$4" -lt 1200 ] || { echo "Page Down from $3 went to $4, not the crawler's start (1100)"; exit 1; }
+echo "F12 saved $(basename "$shot") (320x240) and said so; positions $saved: paused, then the next scene; Escape ended the demo with status 0"

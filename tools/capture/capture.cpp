@@ -26,10 +26,14 @@
 #include "platform/output_file.h"
 #include "platform/png_image.h"
 #include "platform/wav_writer.h"
+#include "runner/frame.h"
 #include "runner/offline_demo.h"
+#include "runner/scenes.h"
+#include "runner/seek.h"
+#include "runner/song_map.h"
 #include "sound/loader.h"
 #include "sound/pt_driver.h"
-#include "tools/capture/moment.h"
+#include "runner/moment.h"
 #include "tools/capture/video_pipe.h"
 
 namespace {
@@ -55,26 +59,30 @@ struct options {
     video_quality quality;
     std::string video, wav, stills, log;
     std::vector<moment> at;
+    bool list_scenes = false;
 };
 
 void usage(FILE* out) {
     std::fprintf(out,
                  "usage: %s [--fps N] [--from WHEN] [--until WHEN]\n"
+                 "       %s --scenes\n"
                  "                        [--video OUT.mkv|.mp4|.webm [--scale N] [--crf N] [--preset NAME]]\n"
                  "                        [--wav OUT.wav] [--stills DIR --at WHEN,WHEN,...] [--log OUT.tsv]\n"
                  "Renders the demo offline with a virtual clock: frame k shows elapsed time\n"
                  "k*1000/fps ms, with the sound produced up to sample k*44100/fps. At least one\n"
                  "output (--video, --wav, --stills, --log) is needed.\n"
                  "\n"
-                 "WHEN is a song position or a time since the start:\n"
+                 "WHEN is a song position, a time since the start or a scene:\n"
                  "  POSITION         order * 100 + row, as the log's position column shows it:\n"
                  "                   232 is order 2, row 32 (rows run 0..63 in each order)\n"
                  "  TIME             minutes:seconds (1:30, 1:02.5), hours:minutes:seconds,\n"
                  "                   or seconds with an s (95.5s)\n"
+                 "  SCENE            a scene's name: the position it starts at (--scenes lists them)\n"
                  "\n"
                  "  --fps N          frames per second (default 60)\n"
-                 "  --from WHEN      the video and --wav start at the first frame at or after\n"
-                 "                   WHEN; the song and sound still run from the start, unseen\n"
+                 "  --from WHEN      start at the first frame at or after WHEN: every output\n"
+                 "                   begins there, the song and the scenes standing as if\n"
+                 "                   played from the start (nothing before it is drawn)\n"
                  "  --until WHEN     stop at the first frame at or after WHEN\n"
                  "                   (default: the demo's end, the first frame above position 2999)\n"
                  "  --video OUT      the 320x240 screen scaled by --scale (default 3), with sound,\n"
@@ -88,11 +96,12 @@ void usage(FILE* out) {
                  "                   DIR/232.png or DIR/95.5s.png (320x240, palette applied)\n"
                  "  --log OUT.tsv    one line per frame: frame, elapsed_ms, position,\n"
                  "                   frame_hash, palette_hash, luma; - for stdout\n"
+                 "  --scenes         list the scenes with the position and time each starts at\n"
                  "  --help, --version\n"
                  "\n"
                  "A failed or interrupted run leaves no output file behind.\n"
                  "Exit status: 0 done, 1 failed, 2 bad usage, 130/143 interrupted.\n",
-                 PROGRAM);
+                 PROGRAM, PROGRAM);
 }
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -192,6 +201,8 @@ options parse(int argc, char** argv) {
             o.stills = value();
         } else if (arg == "--log") {
             o.log = value();
+        } else if (arg == "--scenes") {
+            o.list_scenes = true;
         } else if (arg == "--at") {
             std::string list = value();
             size_t start = 0;
@@ -205,6 +216,10 @@ options parse(int argc, char** argv) {
             usage_error("unknown argument " + arg);
         }
     }
+    if (o.list_scenes) {
+        if (argc != 2) usage_error("--scenes goes alone");
+        return o;
+    }
     if (o.stills.empty() != o.at.empty()) usage_error("--stills and --at go together");
     if (o.video.empty() && o.wav.empty() && o.stills.empty() && o.log.empty())
         usage_error("no output: give --video, --wav, --stills or --log");
@@ -216,7 +231,6 @@ options parse(int argc, char** argv) {
     if (!o.quality.preset.empty() && container == "webm") usage_error("--preset is for .mkv and .mp4 (x264)");
     if (o.quality.crf > MAX_X264_CRF && container != "webm")
         usage_error("--crf wants 0 to " + std::to_string(MAX_X264_CRF) + " for .mkv and .mp4");
-    if (o.has_from && o.video.empty() && o.wav.empty()) usage_error("--from goes with --video or --wav");
     return o;
 }
 
@@ -292,15 +306,15 @@ struct frame_log {
     }
 };
 
-// The sound from sample `first` on as a mono 16-bit WAV file (opened already).
-bool save_wav(wav_writer& w, const std::vector<int16_t>& samples, size_t first, std::string* error) {
-    first = std::min(first, samples.size());
-    std::vector<uint8_t> bytes((samples.size() - first) * 2);
-    for (size_t i = first; i < samples.size(); ++i) {
-        bytes[2 * (i - first)] = uint8_t(samples[i]);
-        bytes[2 * (i - first) + 1] = uint8_t(uint16_t(samples[i]) >> 8);
+// The sound as a mono 16-bit WAV file (opened already); with --from it
+// starts at the first frame's sample, where the seek left the song.
+bool save_wav(wav_writer& w, const std::vector<int16_t>& samples, std::string* error) {
+    std::vector<uint8_t> bytes(samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        bytes[2 * i] = uint8_t(samples[i]);
+        bytes[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
     }
-    return wav_write(w, bytes.data(), samples.size() - first, *error) && wav_finish(w, *error);
+    return wav_write(w, bytes.data(), samples.size(), *error) && wav_finish(w, *error);
 }
 
 // A folder the stills can go into: made if missing, and writable.
@@ -312,6 +326,26 @@ void prepare_stills(const std::string& dir) {
     if (access(dir.c_str(), W_OK | X_OK) != 0) fail(dir + ": " + std::strerror(errno));
 }
 
+// --scenes: each chapter with the position and the time the song reaches it.
+int list_scenes() {
+    offline_demo demo;
+    demo.keep_audio = false;
+    if (!offline_start(demo, 1))
+        fail(std::string("the sound system did not start: ") + (*load_error ? load_error : driver_error));
+    static song_map map;
+    build_song_map(map);
+    std::printf("scene       position  time\n");
+    for (const demo_chapter& c : demo_chapters) {
+        const int64_t ms = ms_of_samples(std::max<int64_t>(sample_reaching(map, c.first_position), 0));
+        std::printf("%-10s  %8d  %d:%02d.%d\n", c.name, c.first_position, int(ms / 60000), int(ms / 1000 % 60),
+                    int(ms / 100 % 10));
+    }
+    const int64_t end = ms_of_samples(map.end_sample);
+    std::printf("%-10s  %8d  %d:%02d.%d\n", "(end)", LAST_POSITION + 1, int(end / 60000), int(end / 1000 % 60),
+                int(end / 100 % 10));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,6 +355,7 @@ int main(int argc, char** argv) {
     umask(022);
 #endif
     const options opt = parse(argc, argv);
+    if (opt.list_scenes) return list_scenes();
     catch_stop_signals();
     if (!opt.video.empty() && !ffmpeg_available()) fail("ffmpeg is not installed, so no video can be made");
     // Before any output is opened: opening a FIFO waits for its reader.
@@ -353,11 +388,23 @@ int main(int argc, char** argv) {
     offline_demo demo;
     if (!offline_start(demo, opt.fps))
         fail(std::string("the sound system did not start: ") + (*load_error ? load_error : driver_error));
+    static song_map map;
+    build_song_map(map);
+    if (opt.has_from) {
+        const int64_t first = first_frame_at(map, opt.from, opt.fps);
+        if (first < 0) fail("the demo ends before --from " + moment_name(opt.from));
+        for (const moment& m : opt.at)
+            if (first_frame_at(map, m, opt.fps) < first)
+                fail("--at " + moment_name(m) + " comes before --from " + moment_name(opt.from));
+        const demo_moment start = seek_demo(map, first, opt.fps);
+        demo.frame = start.frame;
+        demo.samples_done = start.produced;
+    }
     progress bar;
     std::vector<uint8_t> rgb;
     // Stills due, in the order given; each is written once, at the first frame that reaches it.
     std::vector<moment> stills_due = opt.at;
-    int64_t frames = 0, first_shown = -1;
+    int64_t frames = 0;
     int last_position = 0;
     char line[160];
     for (;;) {
@@ -382,9 +429,7 @@ int main(int argc, char** argv) {
             if (!write_screen_png(path, f.picture, display_palette, &error)) fail(path + ": " + error);
             it = stills_due.erase(it);
         }
-        if (first_shown < 0 && (!opt.has_from || moment_reached(opt.from, f.position, f.elapsed)))
-            first_shown = f.index;
-        if (!opt.video.empty() && first_shown >= 0) {
+        if (!opt.video.empty()) {
             screen_rgb(f.picture, display_palette, opt.scale, rgb);
             if (!video_write(video, rgb.data(), rgb.size(), &error)) fail(opt.video + ": " + error);
         }
@@ -397,18 +442,14 @@ int main(int argc, char** argv) {
     if (!stills_due.empty())
         fail("the run ended at position " + std::to_string(last_position) + " before " +
              moment_name(stills_due.front()) + " of --at");
-    if (first_shown < 0) fail("the run ended at position " + std::to_string(last_position) + " before --from");
-
-    // The clip's sound starts with its first frame.
-    const size_t first_sample = size_t(first_shown * OFFLINE_RATE / opt.fps);
     if (!opt.log.empty() && (!log.flush(error) || !output_commit(log.out, error))) fail(opt.log + ": " + error);
-    if (!opt.wav.empty() && !save_wav(wav, demo.audio, first_sample, &error)) fail(opt.wav + ": " + error);
+    if (!opt.wav.empty() && !save_wav(wav, demo.audio, &error)) fail(opt.wav + ": " + error);
     if (!opt.video.empty()) {
         std::string sound;
         wav_writer clip_sound;
         if (!output_scratch(sound, ".wav", error) ||
             !wav_open(clip_sound, sound, OFFLINE_RATE, int(sizeof(int16_t)), error) ||
-            !save_wav(clip_sound, demo.audio, first_sample, &error))
+            !save_wav(clip_sound, demo.audio, &error))
             fail("the video's sound: " + error);
         running_video = nullptr;
         const bool muxed = video_finish(video, video_out, sound, &error);

@@ -1,6 +1,6 @@
-// ombrolux-modplay: plays a module through SDL audio, renders it to a WAV
-// file, lists the rows it plays or describes it, with the demo's own loader,
-// replayer and mixer.
+// ombrolux-modplay: plays a module through SDL audio (with keys and a live
+// line on a terminal), renders it to a WAV or FLAC file, lists the rows it
+// plays or describes it, with the demo's own loader, replayer and mixer.
 #include <getopt.h>
 #include <signal.h>
 #include <unistd.h>
@@ -17,13 +17,13 @@
 
 #include "assets/catalogue.h"
 #include "core/shared_rand.h"
-#include "platform/wav_writer.h"
 #include "sound/loader.h"
 #include "sound/pt_driver.h"
 #include "sound/replayer.h"
 #include "tools/modplay/live.h"
 #include "tools/modplay/module_forms.h"
 #include "tools/modplay/render.h"
+#include "tools/modplay/sound_file.h"
 
 namespace {
 
@@ -42,9 +42,15 @@ constexpr const char* BUILTIN_NAME = "(built-in module)";
 // A song whose jumps and loops never bring it back to a row it entered still stops.
 constexpr double LONGEST_SONG_SECONDS = 3600;
 
+constexpr int MAX_LOOPS = 1000;
+
 struct options {
     std::string file;
-    std::string wav;
+    std::string wav;             // the output file (-o or --wav), empty when playing
+    sound_format format = sound_format::unknown;
+    unsigned loops = 1;          // --loop N; 0 = for ever
+    double fade = 0;             // --fade S
+    bool verbose = false;
     render_settings play;
     bool ticks_given = false;
     double seconds = 0;
@@ -65,7 +71,10 @@ void usage(FILE* to) {
                  "Plays a four-channel tracker module (and its 2-32 channel relatives) through\n"
                  "SDL audio, or renders it, with the Ombrolux sound system.\n"
                  "\n"
-                 "  --wav OUT.wav   render to a WAV file instead of playing, as fast as possible\n"
+                 "  -o FILE         render to FILE instead of playing, as fast as possible, in\n"
+                 "                  the format its extension names: .wav, or .flac\n"
+                 "                  (%s)\n"
+                 "  --wav FILE      the same as -o FILE, always WAV\n"
                  "  --rate HZ       output rate: 44100 (signed 16-bit, default) or 22050 (8-bit)\n"
                  "  --stereo        the module's panning: channels left, right, right, left\n"
                  "                  (default for files)\n"
@@ -81,9 +90,14 @@ void usage(FILE* to) {
                  "                  starting from tempo 125\n"
                  "  --seconds S     play exactly S seconds, going round the song as often as it\n"
                  "                  takes (default: stop when the song ends)\n"
+                 "  --loop N        play the song N times (default 1); --loop 0 plays it for\n"
+                 "                  ever (only when playing, not with -o or --rows)\n"
+                 "  --fade S        fade the last S seconds out (of --seconds, or of the song)\n"
+                 "  --verbose       while playing, one line per channel with its level and the\n"
+                 "                  sample it plays\n"
                  "  --rows          print a header '# sample order row speed', then one line\n"
                  "                  per row played: the output sample its first tick starts at,\n"
-                 "                  order, row, speed (renders without playing unless --wav is\n"
+                 "                  order, row, speed (renders without playing unless -o is\n"
                  "                  given too)\n"
                  "  --info          print the title, signature, duration, song and sample table,\n"
                  "                  then exit\n"
@@ -95,13 +109,29 @@ void usage(FILE* to) {
                  "Without --demo-timing, rows also run as trackers play them: F00 is ignored,\n"
                  "Bxx clears the break row of a Dxy to its left, and the rightmost EEy of a row\n"
                  "sets its delay. Reads the signatures M.K., M!K!, FLT4, FLT8, TDZn, nCHN, nnCH,\n"
-                 "and M.K. files whose size shows 8-channel patterns; 15-sample modules are\n"
-                 "refused. Without a sound device, render with --wav.\n"
+                 "CD61 and CD81 (Octalyser, 6 and 8 channels), and M.K. files whose size shows\n"
+                 "8-channel patterns; 15-sample modules are refused. Without a sound device,\n"
+                 "render with -o.\n"
                  "The song ends when it enters an order position at a row it has already\n"
                  "played (a wrap or a jump back), when it halts (F00 with --demo-timing), or\n"
-                 "after an hour.\n"
+                 "after an hour; --loop N lets it go on from there N - 1 more times.\n"
+                 "\n"
+                 "While playing on a terminal, a live line shows elapsed / total time, the\n"
+                 "order position (order / orders), pattern, row, speed and tempo, and a level\n"
+                 "bar per channel (the peak of its last block, falling back smoothly). When\n"
+                 "standard error is not a terminal, only the final summary line is written.\n"
+                 "Keys (when standard input is a terminal):\n"
+                 "  space           pause / resume\n"
+                 "  left / right    seek 10 seconds back / on (exact: the sound is the one a\n"
+                 "                  render from the start gives at that moment)\n"
+                 "  up / down, [ ]  previous / next order position\n"
+                 "  + / -           volume up / down by 1 dB\n"
+                 "  l               loop the whole song on / off\n"
+                 "  q, Escape       quit (the terminal is left as it was, also after Ctrl-C,\n"
+                 "                  SIGTERM or a failure of the sound device)\n"
+                 "\n"
                  "Exit status: 0 success, 1 bad input or failure, 2 usage error.\n",
-                 TOOL, TOOL);
+                 TOOL, TOOL, flac_available() ? "through libFLAC" : "not in this build");
 }
 
 [[noreturn]] void usage_error(const char* format, const char* arg) {
@@ -130,7 +160,7 @@ double parse_double(const char* text, const char* option) {
 options parse(int argc, char** argv) {
     enum {
         OPT_WAV = 1, OPT_RATE, OPT_TICKS, OPT_SECONDS, OPT_INFO, OPT_ROWS, OPT_BUILTIN, OPT_HELP, OPT_VERSION,
-        OPT_STEREO, OPT_MONO, OPT_INTERPOLATE, OPT_GAIN, OPT_DEMO_TIMING,
+        OPT_STEREO, OPT_MONO, OPT_INTERPOLATE, OPT_GAIN, OPT_DEMO_TIMING, OPT_LOOP, OPT_FADE, OPT_VERBOSE,
     };
     const option long_options[] = {
         {"wav", required_argument, nullptr, OPT_WAV},       {"rate", required_argument, nullptr, OPT_RATE},
@@ -140,17 +170,40 @@ options parse(int argc, char** argv) {
         {"version", no_argument, nullptr, OPT_VERSION},     {"stereo", no_argument, nullptr, OPT_STEREO},
         {"mono", no_argument, nullptr, OPT_MONO},           {"interpolate", no_argument, nullptr, OPT_INTERPOLATE},
         {"gain", required_argument, nullptr, OPT_GAIN},     {"demo-timing", no_argument, nullptr, OPT_DEMO_TIMING},
-        {nullptr, 0, nullptr, 0},
+        {"loop", required_argument, nullptr, OPT_LOOP},     {"fade", required_argument, nullptr, OPT_FADE},
+        {"verbose", no_argument, nullptr, OPT_VERBOSE},     {nullptr, 0, nullptr, 0},
     };
     options o;
     int stereo = -1;  // not chosen
+    bool loop_given = false;
     bool demo_timing = false;
     double gain_db = 0;
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, "", long_options, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, "o:", long_options, nullptr)) != -1) {
         switch (c) {
-            case OPT_WAV: o.wav = optarg; break;
+            case 'o':
+                o.wav = optarg;
+                o.format = format_of(o.wav);
+                if (o.format == sound_format::unknown)
+                    usage_error("-o: cannot tell the format of '%s': name it .wav or .flac", optarg);
+                break;
+            case OPT_WAV:
+                o.wav = optarg;
+                o.format = sound_format::wav;
+                break;
+            case OPT_LOOP: {
+                const int n = parse_int(optarg, "--loop");
+                if (n > MAX_LOOPS) usage_error("--loop: %s is more than 1000 times", optarg);
+                o.loops = unsigned(n);
+                loop_given = true;
+                break;
+            }
+            case OPT_FADE:
+                o.fade = parse_double(optarg, "--fade");
+                if (!(o.fade > 0) || o.fade > 1e6) usage_error("--fade: '%s' is not a positive number of seconds", optarg);
+                break;
+            case OPT_VERBOSE: o.verbose = true; break;
             case OPT_RATE: o.play.rate = parse_int(optarg, "--rate"); break;
             case OPT_TICKS:
                 o.play.ticks_per_second = parse_int(optarg, "--ticks");
@@ -197,12 +250,18 @@ options parse(int argc, char** argv) {
                                  std::to_string(MAX_TICKS) + " at " + std::to_string(rate) + " Hz";
         usage_error("--ticks: %s", text.c_str());
     }
+    if (loop_given && o.seconds > 0) usage_error("%s", "--loop and --seconds: choose one");
+    if (o.loops == 0 && (!o.wav.empty() || o.rows || o.info))
+        usage_error("%s", "--loop 0 plays for ever: only when playing, not with -o, --rows or --info");
+    if (o.fade > 0 && o.seconds > 0 && o.fade > o.seconds)
+        usage_error("%s", "--fade: longer than --seconds");
+    if (o.fade > 0 && o.loops == 0) usage_error("%s", "--fade needs an end: not with --loop 0");
     o.until_song_end = o.seconds == 0;
     if (!o.until_song_end && std::llround(o.seconds * rate) == 0) {
         const std::string text = std::to_string(o.seconds) + " is less than one sample at " + std::to_string(rate) + " Hz";
         usage_error("--seconds: %s", text.c_str());
     }
-    if (o.until_song_end) o.seconds = LONGEST_SONG_SECONDS;
+    if (o.until_song_end) o.seconds = LONGEST_SONG_SECONDS * std::max(1u, o.loops);
     return o;
 }
 
@@ -265,8 +324,9 @@ std::string clock_text(uint64_t frames, int rate, bool millis) {
     return text;
 }
 
-// Plays the song through the ticks alone (nothing mixed) to find how long it lasts.
-uint64_t song_frames(const std::vector<uint8_t>& module, const options& o, const std::string& name) {
+// Plays the song through the ticks alone (nothing mixed) to find how long it
+// lasts and where each order position starts.
+song_map map_song(const std::vector<uint8_t>& module, const options& o, const std::string& name) {
     std::vector<uint8_t> copy = module;
     load(copy, o, name);
     render_engine e;
@@ -274,10 +334,20 @@ uint64_t song_frames(const std::vector<uint8_t>& module, const options& o, const
     dry.mix = false;
     e.sample_limit = uint64_t(std::llround(o.seconds * o.play.rate));
     e.stop_at_song_end = o.until_song_end;
+    e.repeats = std::max(1u, o.loops);
     if (!render_start(e, dry)) fail(name, "the tick source refuses this tick rate");
+    song_map map;
+    std::fill(std::begin(map.order_start), std::end(map.order_start), -1);
     std::vector<uint8_t> block(size_t(RENDER_BLOCK) * e.frame_bytes());
-    while (render_fill(e, block.data(), RENDER_BLOCK) == size_t(RENDER_BLOCK)) e.pending_rows.clear();
-    return e.samples_out;
+    for (;;) {
+        const size_t n = render_fill(e, block.data(), RENDER_BLOCK);
+        for (const row_event& r : e.pending_rows)
+            if (map.order_start[r.order] < 0) map.order_start[r.order] = int64_t(r.sample);
+        e.pending_rows.clear();
+        if (n < size_t(RENDER_BLOCK)) break;
+    }
+    map.frames = e.samples_out;
+    return map;
 }
 
 void print_info(const uint8_t* module, const std::string& name, module_form form, uint64_t frames, int rate) {
@@ -323,6 +393,13 @@ void show_progress(const render_engine& e, uint64_t total) {
                  clock_text(total, e.rate, false).c_str());
 }
 
+// The fade ends where the run ends: after --seconds, or at the song's end.
+void set_fade(uint64_t& fade_end, uint64_t& fade_frames, const options& o, uint64_t total) {
+    if (o.fade <= 0) return;
+    fade_end = o.until_song_end ? total : uint64_t(std::llround(o.seconds * o.play.rate));
+    fade_frames = std::min(fade_end, uint64_t(std::llround(o.fade * o.play.rate)));
+}
+
 void report_clipping(const render_engine& e, const std::string& name) {
     if (e.clipped == 0) return;
     const uint64_t total = e.samples_out * uint64_t(e.channels);
@@ -331,27 +408,28 @@ void report_clipping(const render_engine& e, const std::string& name) {
                  total ? 100.0 * double(e.clipped) / double(total) : 0.0);
 }
 
-// Renders the whole song: to the WAV file when one is named, else only for the rows.
+// Renders the whole song: to the output file when one is named, else only for the rows.
 int render(const options& o, const std::string& name, uint64_t total) {
     render_engine e;
     e.sample_limit = uint64_t(std::llround(o.seconds * o.play.rate));
     e.stop_at_song_end = o.until_song_end;
+    e.repeats = o.loops;
+    set_fade(e.fade_end, e.fade_frames, o, total);
     if (!render_start(e, o.play)) fail(name, "the tick source refuses this tick rate");
-    wav_writer w;
+    sound_file w;
     std::string error;
-    if (!o.wav.empty() && !wav_open(w, o.wav, o.play.rate, e.bytes_per_sample, error, e.channels)) fail(o.wav, error);
+    if (!o.wav.empty() && !sound_open(w, o.wav, o.format, o.play.rate, e.bytes_per_sample, e.channels, error))
+        fail(o.wav, error);
     const bool progress = isatty(STDERR_FILENO) && !o.wav.empty();
     std::vector<uint8_t> block(size_t(RENDER_BLOCK) * e.frame_bytes());
     int shown_second = -1;
     if (o.rows) std::printf("# sample\torder\trow\tspeed\n");
     for (;;) {
         const size_t n = render_fill(e, block.data(), RENDER_BLOCK);
-        if (e.bytes_per_sample == 2 && std::endian::native == std::endian::big)
-            for (size_t k = 0; k < n * e.channels; ++k) std::swap(block[2 * k], block[2 * k + 1]);
-        if (!o.wav.empty() && n > 0 && !wav_write(w, block.data(), n, error)) fail(o.wav, error);
+        if (!o.wav.empty() && n > 0 && !sound_write(w, block.data(), n, error)) fail(o.wav, error);
         if (o.rows) print_rows(e);
         if (interrupted) {
-            wav_abandon(w);
+            sound_abandon(w);
             if (progress) std::fputc('\n', stderr);
             fail(o.wav.empty() ? name : o.wav, "interrupted");
         }
@@ -362,7 +440,7 @@ int render(const options& o, const std::string& name, uint64_t total) {
         if (n < size_t(RENDER_BLOCK)) break;
     }
     if (progress) std::fputc('\n', stderr);
-    if (!o.wav.empty() && !wav_finish(w, error)) fail(o.wav, error);
+    if (!o.wav.empty() && !sound_finish(w, error)) fail(o.wav, error);
     if (std::fflush(stdout) != 0) fail("standard output", std::strerror(errno));
     if (!o.wav.empty()) report_clipping(e, o.wav);
     return 0;
@@ -387,8 +465,11 @@ int main(int argc, char** argv) {
 
     const bool live = o.wav.empty() && !o.rows && !o.info;
     const bool progress = live || (!o.wav.empty() && isatty(STDERR_FILENO));
-    uint64_t total = 0;
-    if (o.info || progress) total = song_frames(module, o, name);
+    // The length is needed to show progress and to fade out at the song's end.
+    song_map map;
+    std::fill(std::begin(map.order_start), std::end(map.order_start), -1);
+    if (o.info || progress || (o.fade > 0 && o.until_song_end)) map = map_song(module, o, name);
+    const uint64_t total = map.frames;
     load(module, o, name);
     if (loaded_song.shortened_samples > 0)
         std::fprintf(stderr, "%s: %s: warning: sample data cut short: %d sample%s %u bytes\n", TOOL,
@@ -402,5 +483,14 @@ int main(int argc, char** argv) {
 
     char title[TITLE_BYTES + 1];
     pt_readtitle(original.data(), title);
-    return play_live(o.play, o.seconds, o.until_song_end, total, title, name, interrupted);
+    live_options live_o;
+    live_o.settings = o.play;
+    live_o.sample_limit = o.loops == 0 ? 0 : uint64_t(std::llround(o.seconds * o.play.rate));
+    live_o.until_song_end = o.until_song_end;
+    live_o.repeats = o.loops;
+    live_o.verbose = o.verbose;
+    live_o.map = &map;
+    live_o.module = original.data();
+    set_fade(live_o.fade_end, live_o.fade_frames, o, total);
+    return play_live(live_o, title, name, interrupted);
 }

@@ -70,7 +70,7 @@ bool is_fifteen_samples(const std::vector<uint8_t>& b) {
 bool has_known_signature(const std::vector<uint8_t>& b) {
     if (b.size() < HEADER_BYTES) return false;
     const char* s = reinterpret_cast<const char*>(&b[SIGNATURE_AT]);
-    static const char* const known[] = {"M.K.", "M!K!", "FLT4", "FLT8", "OCTA", "4CHN", "6CHN", "8CHN"};
+    static const char* const known[] = {"M.K.", "M!K!", "FLT4", "FLT8", "OCTA", "CD61", "CD81", "4CHN", "6CHN", "8CHN"};
     for (const char* k : known)
         if (std::memcmp(s, k, 4) == 0) return true;
     // nCHN and nnCH

@@ -3,6 +3,7 @@
 #include "tools/modplay/render.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -67,8 +68,13 @@ void observe_tick(render_engine& e) {
             // has played before (a wrap, or a jump back). Rows a pattern loop
             // repeats are not entries, so they play on.
             if (played && e.stop_at_song_end) {
-                e.ended = true;
-                return;
+                if (e.repeats != 0 && ++e.passes >= e.repeats) {
+                    e.ended = true;
+                    return;
+                }
+                // Another time round: the song goes on from where it came back to.
+                if (e.repeats == 0) ++e.passes;
+                std::memset(e.played, 0, sizeof e.played);
             }
         }
         played = true;
@@ -78,7 +84,32 @@ void observe_tick(render_engine& e) {
     if (s.speed == 0 && e.stop_at_song_end) e.ended = true;
 }
 
+// Scales the frames from e.samples_out on by their distance to the fade's end:
+// full level fade_frames before it, silence at it and after.
+void fade(const render_engine& e, uint8_t* out, size_t frames) {
+    const uint64_t start = e.fade_end > e.fade_frames ? e.fade_end - e.fade_frames : 0;
+    const int64_t span = int64_t(e.fade_end - start);
+    for (size_t k = 0; k < frames; ++k) {
+        const uint64_t at = e.samples_out + k;
+        if (at < start) continue;
+        const int64_t left = at >= e.fade_end ? 0 : int64_t(e.fade_end - at);
+        for (int c = 0; c < e.channels; ++c) {
+            const size_t n = k * size_t(e.channels) + size_t(c);
+            if (e.bytes_per_sample == 2) {
+                int16_t v;
+                std::memcpy(&v, out + 2 * n, 2);
+                v = int16_t(int64_t(v) * left / span);
+                std::memcpy(out + 2 * n, &v, 2);
+            } else {
+                out[n] = uint8_t((int64_t(out[n]) - U8_SILENCE) * left / span + U8_SILENCE);
+            }
+        }
+    }
+}
+
 }  // namespace
+
+int32_t gain_q16_of(double db) { return int32_t(std::lround(65536.0 * std::pow(10.0, db / 20.0))); }
 
 bool render_start(render_engine& e, const render_settings& settings) {
     e.rate = settings.rate;
@@ -120,9 +151,37 @@ size_t render_fill(render_engine& e, uint8_t* out, size_t frames) {
         size_t n = std::min(e.chunk_len - e.chunk_pos, frames - done);
         if (e.sample_limit != 0) n = size_t(std::min<uint64_t>(n, e.sample_limit - e.samples_out));
         std::memcpy(out + done * frame, e.chunk.data() + e.chunk_pos * frame, n * frame);
+        if (e.fade_frames != 0 && e.samples_out + n + e.fade_frames > e.fade_end)
+            fade(e, out + done * frame, n);
         e.chunk_pos += n;
         e.samples_out += n;
         done += n;
     }
     return done;
+}
+
+namespace {
+
+// Follows the rows as the seek replays them, so the song's end is seen.
+bool follow_seek_tick(void* user) {
+    render_engine& e = *static_cast<render_engine*>(user);
+    e.samples_mixed = uint64_t(pt_ticks.samples_done);
+    observe_tick(e);
+    e.pending_rows.clear();
+    return !e.ended;
+}
+
+}  // namespace
+
+void render_seek(render_engine& e, uint64_t target) {
+    // The song starts again: so does everything counted since its start.
+    e.rows_seen = 0;
+    e.positions_seen = 0;
+    e.passes = 0;
+    e.ended = false;
+    std::memset(e.played, 0, sizeof e.played);
+    e.pending_rows.clear();
+    const int64_t reached = pt_seek(int64_t(target), follow_seek_tick, &e);
+    e.samples_out = e.samples_mixed = uint64_t(reached);
+    e.chunk_pos = e.chunk_len = 0;
 }

@@ -35,12 +35,16 @@ struct render_engine {
     int32_t gain_q16 = 1 << 16;
     bool stop_at_song_end = true;
     uint64_t sample_limit = 0;     // frames; 0 = no limit
+    unsigned repeats = 1;          // times the song plays before it ends; 0 = for ever
+    uint64_t fade_end = 0;         // output frame the fade-out reaches silence at
+    uint64_t fade_frames = 0;      // length of the fade-out; 0 = none
 
     uint64_t samples_out = 0;      // frames handed out so far
     uint64_t samples_mixed = 0;    // frames the callback has mixed so far
     uint64_t clipped = 0;          // output samples that hit the top or bottom of the range
     unsigned rows_seen = 0;
     unsigned positions_seen = 0;
+    unsigned passes = 0;           // times the song has come round so far
     bool ended = false;
     bool played[ORDER_SLOTS][ROWS_PER_PATTERN] = {};  // rows started so far
     std::vector<uint8_t> chunk;    // one tick of output, sized once for the longest tick
@@ -59,6 +63,23 @@ bool render_start(render_engine& e, const render_settings& settings);
 // Writes up to `frames` frames to `out`; returns how many (fewer only once
 // the song has ended or the limit is reached).
 size_t render_fill(render_engine& e, uint8_t* out, size_t frames);
+
+// Brings the song, the voices and the engine's bookkeeping (rows played,
+// passes, the song's end) to output frame `target` without mixing, so the
+// next frames are exactly those a render from the start gives from there. A
+// target past the song's end stops at the end (samples_out says where).
+void render_seek(render_engine& e, uint64_t target);
+
+// Output gain in dB as the engine's 16.16 factor.
+int32_t gain_q16_of(double db);
+
+// The first output frame of each order position the song reaches, from a
+// run through its ticks: what the order keys seek to. -1 for positions it
+// never plays.
+struct song_map {
+    uint64_t frames = 0;                 // the length of the whole run
+    int64_t order_start[ORDER_SLOTS];
+};
 
 // The real-time buffer of the demo; one tick at the starting rate must fit into it.
 constexpr int MAX_TICK_SAMPLES = 2048;

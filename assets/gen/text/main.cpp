@@ -1,4 +1,5 @@
-// Asset generator, text group: the glowing text lines and the credit overlays,
+// Asset generator, text group: the glowing text lines, the credit overlays and
+// the on-screen display's font,
 // set with FreeType in fonts the build located (see assets/CMakeLists.txt).
 #include "assets/gen/text/text_items.h"
 
@@ -8,5 +9,6 @@ int main(int argc, char** argv) {
                            open_typeface(OMBROLUX_FONT_BLACKLETTER)};
     write_item(dir, "text_lines", build_text_lines(faces));
     write_item(dir, "credit_overlays", build_credit_overlays(faces));
+    write_item(dir, "status_font", build_status_font(faces));
     return 0;
 }

@@ -20,3 +20,6 @@ bytes build_text_lines(const text_faces& faces);
 
 // The three credit overlays (code, pictures, music), 196×120 each.
 bytes build_credit_overlays(const text_faces& faces);
+
+// The on-screen display's font: printable ASCII in fixed cells, one strip.
+bytes build_status_font(const text_faces& faces);

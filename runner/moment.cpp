@@ -1,6 +1,8 @@
-#include "tools/capture/moment.h"
+#include "runner/moment.h"
 
 #include <cstdint>
+
+#include "runner/scenes.h"
 
 namespace {
 
@@ -38,11 +40,23 @@ bool seconds_field(const std::string& text, size_t& at, int64_t& ms, int64_t cap
     return true;
 }
 
+std::string scene_names() {
+    std::string names;
+    for (const demo_chapter& c : demo_chapters) names += (names.empty() ? "" : ", ") + std::string(c.name);
+    return names;
+}
+
 }  // namespace
 
 bool parse_moment(const std::string& text, moment& m, std::string& reason) {
     m = moment{};
-    reason = "'" + text + "' is neither a position (order × 100 + row) nor a time (1:30, 95.5s)";
+    reason = "'" + text + "' is neither a position (order × 100 + row), a time (1:30, 95.5s) nor a scene (" +
+             scene_names() + ")";
+    if (const int chapter = chapter_named(text.c_str()); chapter >= 0) {
+        m.position = demo_chapters[chapter].first_position;
+        m.scene = demo_chapters[chapter].name;
+        return true;
+    }
     if (text.empty() || !is_digit(text[0])) return false;
     size_t at = 0;
     int64_t value = 0;
@@ -97,6 +111,7 @@ bool parse_moment(const std::string& text, moment& m, std::string& reason) {
 }
 
 std::string moment_name(const moment& m) {
+    if (m.scene) return m.scene;
     if (!m.is_time) return std::to_string(m.position);
     std::string name = std::to_string(m.ms / MS_PER_SECOND);
     int fraction = m.ms % MS_PER_SECOND;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/capture/moment.h"
+#include "runner/moment.h"
 
 TEST(CaptureMoment, PositionsAndTimes) {
     struct row {

@@ -1,0 +1,135 @@
+// Watching the demo on a desktop: keys and pad buttons as actions, moving
+// about the timeline, pausing, pacing the frames to the display, and drawing
+// the moment the listener hears rather than the one last mixed. Portable: the
+// entry point hands in the clock, the events and the presentation.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "runner/seek.h"
+#include "runner/song_map.h"
+
+enum viewer_action {
+    ACTION_NONE,
+    ACTION_QUIT,
+    ACTION_VOLUME_UP,
+    ACTION_VOLUME_DOWN,
+    ACTION_PAUSE,           // pause or resume, picture and sound together
+    ACTION_BACK,            // 10 s back
+    ACTION_FORWARD,         // 10 s on
+    ACTION_PREVIOUS_SCENE,  // this scene's start, or the one before within its first 2 s
+    ACTION_NEXT_SCENE,
+    ACTION_RESTART,
+    ACTION_DISPLAY,         // the on-screen display on or off
+};
+
+// Key codes as SDL 1.2 numbers its key symbols (a stable, plain-number set;
+// the SDL side checks that they agree at compile time).
+namespace key {
+constexpr int TAB = 9;
+constexpr int ESCAPE = 27;
+constexpr int SPACE = 32;
+constexpr int PLUS = 43;
+constexpr int MINUS = 45;
+constexpr int EQUALS = 61;
+constexpr int LEFT_BRACKET = 91;
+constexpr int RIGHT_BRACKET = 93;
+constexpr int Q = 113;
+constexpr int X = 120;
+constexpr int KEYPAD_MINUS = 269;
+constexpr int KEYPAD_PLUS = 270;
+constexpr int UP = 273;
+constexpr int DOWN = 274;
+constexpr int RIGHT = 275;
+constexpr int LEFT = 276;
+constexpr int HOME = 278;
+constexpr int PAGE_UP = 280;
+constexpr int PAGE_DOWN = 281;
+}  // namespace key
+
+// The action of a key (ACTION_NONE for keys without one).
+viewer_action action_for_key(int key_code);
+
+// How joystick 0 numbers its buttons: the console's own numbers, or the
+// game-controller layout (A B X Y Back Guide Start, sticks, shoulders, D-pad
+// up down left right) a desktop pad is presented in when a mapping is known.
+enum pad_layout { PAD_CONSOLE, PAD_CONTROLLER };
+namespace pad {
+constexpr int A = 0;
+constexpr int B = 1;
+constexpr int X = 2;
+constexpr int Y = 3;
+constexpr int BACK = 4;
+constexpr int GUIDE = 5;
+constexpr int START = 6;
+constexpr int LEFT_SHOULDER = 9;
+constexpr int RIGHT_SHOULDER = 10;
+constexpr int DPAD_UP = 11;
+constexpr int DPAD_DOWN = 12;
+constexpr int DPAD_LEFT = 13;
+constexpr int DPAD_RIGHT = 14;
+// Buttons a pad in the controller layout reports.
+constexpr int CONTROLLER_BUTTONS = 21;
+}  // namespace pad
+
+// The action of a pad button in that layout.
+viewer_action action_for_pad(int button, pad_layout layout);
+
+constexpr int SEEK_STEP_MS = 10000;
+// Page Up this early in a scene goes to the scene before.
+constexpr int SCENE_BACK_GRACE_MS = 2000;
+
+// The moment (ms since the start, a frame of the live grid) an action moves
+// to from `now_ms` at song position `position`, or -1 for an action that
+// does not move; past the demo's end it is the end (the demo then stops).
+int64_t seek_target_ms(const song_map& map, viewer_action action, int64_t now_ms, int position);
+
+// Where the picture stands: the sound's moment (what is heard) or, without
+// sound, the clock's.
+struct shown_clock {
+    bool audio = false;
+    int64_t latency = 0;           // frames mixed but not yet heard
+    int64_t callback_frames = 0;   // frames one audio callback mixes
+    // Audio: the mixed count last seen and the clock when it changed.
+    uint32_t last_mixed = 0;
+    uint32_t mixed_at = 0;
+    bool seen = false;
+    // Nothing before this frame count is shown (set by a seek: the sound
+    // from there is heard only after the latency, the picture holds until).
+    int64_t floor = 0;
+    // Silent: the clock reading at the demo's start.
+    uint32_t origin = 0;
+};
+
+// The moment to draw now: with sound, the mixed count minus the latency,
+// moved on by the clock since the count last changed (at most one
+// callback's worth, so the picture never runs ahead of the sound); without,
+// the clock since the start.
+demo_moment shown_moment(shown_clock& clock, const song_map& map, uint32_t mixed, uint32_t now_ms);
+
+// The clock after a seek to `target_ms` at clock reading `now_ms`.
+void clock_sought(shown_clock& clock, int64_t target_ms, uint32_t now_ms);
+
+// Sleeps that hold the frame loop to a display's refresh where presentation
+// returns at once. Where presentation waits for the display itself, the
+// frames come late anyway and no sleep is asked for.
+struct frame_pacer {
+    int refresh_hz = 0;  // 0: free-running
+    uint32_t base = 0;
+    uint32_t frames = 0;
+    bool started = false;
+};
+// The milliseconds to sleep after a frame shown at `now_ms`.
+uint32_t pacer_wait(frame_pacer& pacer, uint32_t now_ms);
+
+// The frames drawn and their cost, for one line at the end.
+struct frame_stats {
+    int64_t frames = 0;
+    uint32_t first_ms = 0;
+    uint32_t last_ms = 0;
+    uint32_t slowest_ms = 0;
+};
+// One frame drawn between `begin_ms` and `end_ms`.
+void count_frame(frame_stats& stats, uint32_t begin_ms, uint32_t end_ms);
+// "frames N, seconds S, fps F, slowest frame M ms, cpu C s".
+std::string stats_line(const frame_stats& stats, double cpu_seconds);

@@ -1,0 +1,39 @@
+#!/bin/sh
+# The desktop program's options under SDL's dummy drivers: --stats prints its
+# one line at the end, with the frames held to the display's rate even though
+# the dummy display presents at once; --help names every option; bad option
+# values are usage errors (status 2).
+BUILD=$1
+OUT=$(mktemp -d)
+trap 'rm -rf "$OUT"' EXIT
+run() { env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" "$@" </dev/null; }
+
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    "$BUILD/runner/ombrolux" --stats --mute --at forest </dev/null >"$OUT/stdout" 2>"$OUT/stderr" &
+pid=$!
+sleep 4
+kill -INT $pid
+wait $pid
+status=$?
+[ $status -eq 0 ] || { echo "ombrolux --stats exited with status $status: $(cat "$OUT/stderr")"; exit 1; }
+line=$(grep '^frames ' "$OUT/stdout")
+echo "$line" | grep -Eq '^frames [0-9]+, seconds [0-9.]+, fps [0-9.]+, slowest frame [0-9]+ ms, cpu [0-9.]+ s$' ||
+    { echo "no stats line: $(cat "$OUT/stdout")"; exit 1; }
+fps=$(echo "$line" | sed 's/.*fps \([0-9.]*\),.*/\1/')
+frames=$(echo "$line" | sed 's/^frames \([0-9]*\),.*/\1/')
+awk -v f="$fps" 'BEGIN { exit !(f <= 61) }' || { echo "paced to 60 Hz, yet $line"; exit 1; }
+[ "$frames" -gt 0 ] || { echo "no frames drawn: $line"; exit 1; }
+echo "$line"
+
+run --help >"$OUT/help"
+for option in --at --fullscreen --scale --mute --stats; do
+    grep -q -- "^  $option" "$OUT/help" || { echo "--help does not list $option"; exit 1; }
+done
+for bad in "--scale 0" "--scale 2x" "--scale" "--at nowhere" "--at 99:00" "--loud"; do
+    # shellcheck disable=SC2086
+    run $bad >/dev/null 2>"$OUT/err"
+    status=$?
+    [ $status -eq 2 ] && grep -q '^ombrolux: ' "$OUT/err" ||
+        { echo "ombrolux $bad: status $status, $(cat "$OUT/err")"; exit 1; }
+done
+echo "--help lists the options; bad values are usage errors"

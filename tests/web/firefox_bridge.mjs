@@ -1,0 +1,54 @@
+// Firefox for the page test, driven through its own WebDriver BiDi by
+// puppeteer-core (Debian has no geckodriver). Reads one JSON command per line
+// on standard input and answers each with one JSON line: {"value": …} or
+// {"error": "…"}. The first line it writes is {"pid": …} of the browser.
+// usage: node firefox_bridge.mjs PUPPETEER_FOLDER PROFILE_FOLDER WIDTH HEIGHT
+import { createRequire } from "node:module";
+import readline from "node:readline";
+import path from "node:path";
+
+const [folder, profile, width, height] = process.argv.slice(2);
+const require = createRequire(path.join(folder, "package.json"));
+const puppeteer = require("puppeteer-core");
+
+// Puppeteer's key names, from the test's.
+const KEYS = { Space: " " };
+
+const browser = await puppeteer.launch({
+    browser: "firefox",
+    executablePath: "/usr/bin/firefox-esr",
+    headless: true,
+    userDataDir: profile,
+    args: [`--width=${width}`, `--height=${height}`],
+    extraPrefsFirefox: { "toolkit.telemetry.reportingpolicy.firstRun": false, "datareporting.policy.dataSubmissionEnabled": false,
+                         "browser.shell.checkDefaultBrowser": false, "app.update.disabledForTesting": true },
+});
+const page = (await browser.pages())[0] || (await browser.newPage());
+await page.setViewport({ width: Number(width), height: Number(height) });
+const errors = [];
+page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+page.on("pageerror", (e) => errors.push(String(e && e.message ? e.message : e)));
+process.stdout.write(JSON.stringify({ pid: browser.process().pid }) + "\n");
+
+const OPS = {
+    open: async ({ url }) => { await page.goto(url, { waitUntil: "load" }); },
+    js: async ({ script }) => page.evaluate(`(function () { ${script} })()`),
+    key: async ({ key }) => { await page.keyboard.press(KEYS[key] || key); },
+    click: async ({ x, y }) => { await page.mouse.click(x, y); },
+    screenshot: async () => page.screenshot({ encoding: "base64" }),
+    errors: async () => errors.splice(0),
+    close: async () => { await browser.close(); },
+};
+
+for await (const line of readline.createInterface({ input: process.stdin })) {
+    const command = JSON.parse(line);
+    let answer;
+    try {
+        answer = { value: (await OPS[command.op](command)) ?? null };
+    } catch (e) {
+        answer = { error: String(e && e.message ? e.message : e) };
+    }
+    process.stdout.write(JSON.stringify(answer) + "\n");
+    if (command.op === "close") break;
+}
+process.exit(0);
