@@ -7,7 +7,8 @@
 # New corpus entries go to BUILD_DIR/corpus/NAME, findings (crash-*, leak-*,
 # timeout-*, oom-*) to BUILD_DIR/findings/NAME; a finding that is fixed
 # belongs in fuzz/corpus/NAME as a regression input. Every run adds a line to
-# BUILD_DIR/history.tsv, so that executions can be summed across runs.
+# BUILD_DIR/history.tsv, so that executions can be summed across runs. The
+# script fails when a target finds something, stops early or does not start.
 set -e
 SECONDS_EACH=${1:-60}
 SOURCE=$(cd "$(dirname "$0")" && pwd)
@@ -37,10 +38,13 @@ for name in $targets; do
     : >"$marker"
     started=$(date +%s)
     # The first corpus folder receives new entries; the committed one is only read.
+    # A target that stops early (a crash, a leak, a time-out, or one that
+    # cannot start) fails the run, as does one that executed nothing.
+    rc=0
     # shellcheck disable=SC2086
     (cd "$BUILD/logs" && "$program" "$BUILD/corpus/$name" "$SOURCE/corpus/$name" $dict $options \
         -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$BUILD/findings/$name/") >"$log" 2>&1 || true
+        -artifact_prefix="$BUILD/findings/$name/") >"$log" 2>&1 || rc=$?
     # With -jobs the workers write fuzz-N.log beside the main log.
     logs="$log"
     [ "$JOBS" -gt 1 ] && logs=$(ls "$BUILD"/logs/fuzz-*.log)
@@ -55,6 +59,11 @@ for name in $targets; do
     echo "fuzz_$name: $executions executions in $took s, ${edges:-0} edges, $findings new findings"
     if [ "$findings" -ne 0 ]; then
         printf '%s\n' "$new_findings" | sed 's/^/    /'
+        status=1
+    fi
+    if [ "$rc" -ne 0 ] || [ "$executions" -eq 0 ]; then
+        echo "fuzz_$name: failed with status $rc after $executions executions; the end of $log:"
+        tail -5 "$log" | sed 's/^/    /'
         status=1
     fi
 done

@@ -18,6 +18,9 @@ namespace {
 constexpr mode_t NEW_FILE_MODE = 0666;  // before the umask, as a plainly created file
 constexpr int MAX_PARTIALS = 16;        // temporary files alive at once in one program
 constexpr size_t PARTIAL_PATH_BYTES = PATH_MAX;
+constexpr int MAX_LINK_HOPS = 40;       // as the kernel follows, before ELOOP
+constexpr mode_t PERMISSION_BITS = 0777;
+constexpr size_t COPY_BLOCK_BYTES = 1 << 16;
 
 // The registry read by output_remove_partials. Slots are filled and emptied
 // with SIGINT and SIGTERM blocked, so a handler never sees half a path.
@@ -85,29 +88,102 @@ int make_temp(const std::string& folder, const std::string& name, const char* su
     return fd;
 }
 
-// Decides how `path` is written: sets final_path, and returns true in
-// `in_place` for a device, FIFO or the like. False with errno when the
-// path cannot be an output file (a folder).
-bool classify(output_file& f, const std::string& path, bool& in_place) {
+// How a path is written.
+enum class output_kind { replaced, stream, linked };
+
+// Follows a symlink whose target does not exist yet to the path it names
+// (through further links), so the target can be made beside itself. False
+// with errno for a loop of links or an unreadable one.
+bool resolve_dangling(std::string& path) {
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        struct stat link;
+        if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+        char target[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        if (n < 0) return false;
+        const std::string named(target, size_t(n));
+        path = named[0] == '/' ? named : folder_of(path) + "/" + named;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// The mode a plainly created file gets.
+mode_t new_file_mode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return NEW_FILE_MODE & ~mask;
+}
+
+// Decides how `path` is written, sets final_path and the mode a replacing
+// file gets. False with errno when the path cannot be an output file (a
+// folder, a loop of links).
+bool classify(output_file& f, const std::string& path, output_kind& kind, mode_t& mode) {
     f.path = f.final_path = path;
+    kind = output_kind::replaced;
+    mode = 0;
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
-        // A new path; a dangling symlink is written through, creating its target.
-        struct stat link;
-        in_place = lstat(path.c_str(), &link) == 0;
-        return true;
+        if (errno != ENOENT) return false;
+        // A new path, or a symlink to one: its target is made the usual way.
+        mode = new_file_mode();
+        return resolve_dangling(f.final_path);
     }
     if (S_ISDIR(st.st_mode)) {
         errno = EISDIR;
         return false;
     }
-    in_place = !S_ISREG(st.st_mode);
-    if (!in_place) {
-        // A symlink to a regular file: replace the target, keep the link.
-        char resolved[PATH_MAX];
-        if (realpath(path.c_str(), resolved)) f.final_path = resolved;
+    if (!S_ISREG(st.st_mode)) {
+        kind = output_kind::stream;
+        return true;
     }
+    // A symlink to a regular file: replace the target, keep the link.
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved)) f.final_path = resolved;
+    // Only the permission bits: a replaced set-user-ID file must not make
+    // its replacement one.
+    mode = st.st_mode & PERMISSION_BITS;
+    if (st.st_nlink > 1) kind = output_kind::linked;
     return true;
+}
+
+// The complete temporary file's bytes into a file with several names, from
+// its start, cut to their length, keeping its permission bits; 0 or errno. An interruption cannot stop
+// it half-way: the signals wait until the copy is done.
+int copy_into(const std::string& temp, int to) {
+    signals_blocked blocked;
+    const int from = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) return errno;
+    static char block[COPY_BLOCK_BYTES];
+    off_t at = 0;
+    int err = 0;
+    for (;;) {
+        const ssize_t n = read(from, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) err = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < n && !err;) {
+            const ssize_t w = pwrite(to, block + done, size_t(n - done), at);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                err = w < 0 ? errno : EIO;
+            } else {
+                done += w;
+                at += w;
+            }
+        }
+        if (err) break;
+    }
+    close(from);
+    if (!err && ftruncate(to, at) != 0) err = errno;
+    // Data written over a set-user-ID or set-group-ID program must not keep
+    // those bits (the kernel drops them too when others write such a file).
+    struct stat st;
+    if (!err && fstat(to, &st) == 0 && (st.st_mode & (S_ISUID | S_ISGID)) != 0)
+        fchmod(to, st.st_mode & PERMISSION_BITS);
+    return err;
 }
 
 bool fail_errno(std::string& error, int err) {
@@ -127,32 +203,32 @@ bool output_open(output_file& f, const std::string& path, std::string& error) {
         f.seekable = fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) && lseek(STDOUT_FILENO, 0, SEEK_CUR) == 0;
         return true;
     }
-    bool in_place = false;
-    if (!classify(f, path, in_place)) return fail_errno(error, errno);
-    if (in_place) {
+    output_kind kind;
+    mode_t mode = 0;
+    if (!classify(f, path, kind, mode)) return fail_errno(error, errno);
+    if (kind == output_kind::stream) {
         f.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, NEW_FILE_MODE);
         if (f.fd < 0) return fail_errno(error, errno);
         struct stat st;
         f.seekable = fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode);
         return true;
     }
+    if (kind == output_kind::linked) {
+        // Opened now, so that a file we may not write fails before the work.
+        f.linked_fd = open(f.final_path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (f.linked_fd < 0) return fail_errno(error, errno);
+    }
     f.fd = make_temp(folder_of(f.final_path), name_of(f.final_path), "", f.temp_path);
     if (f.fd < 0) {
+        const int err = errno;
         f.temp_path.clear();
-        return fail_errno(error, errno);
+        output_abandon(f);
+        return fail_errno(error, err);
     }
-    // mkstemp makes the file private: give it the mode of the file it
-    // replaces, or the mode a plainly created file gets.
-    struct stat st;
-    mode_t mode = 0;
-    if (stat(f.final_path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = NEW_FILE_MODE & ~mask;
-    }
-    fchmod(f.fd, mode);
+    // mkstemp makes the file private: give it the permissions of the file it
+    // replaces, or the mode a plainly created file gets. (A copied-in file
+    // keeps its own.)
+    if (kind == output_kind::replaced) fchmod(f.fd, mode);
     f.seekable = true;
     return true;
 }
@@ -191,18 +267,26 @@ bool output_commit(output_file& f, std::string& error) {
     }
     if (f.fd >= 0 && close(f.fd) != 0) err = errno;
     f.fd = -1;
-    if (!f.temp_path.empty()) {
+    if (f.temp_path.empty()) return err ? fail_errno(error, err) : true;
+    if (f.linked_fd >= 0) {
+        // Every name of the file sees the content; the temporary file goes.
+        if (!err) err = copy_into(f.temp_path, f.linked_fd);
+        if (close(f.linked_fd) != 0 && !err) err = errno;
+        f.linked_fd = -1;
+        unlink(f.temp_path.c_str());
+    } else {
         if (!err && rename(f.temp_path.c_str(), f.final_path.c_str()) != 0) err = errno;
         if (err) unlink(f.temp_path.c_str());
-        forget_partial(f.temp_path);
-        f.temp_path.clear();
     }
+    forget_partial(f.temp_path);
+    f.temp_path.clear();
     return err ? fail_errno(error, err) : true;
 }
 
 void output_abandon(output_file& f) {
     if (f.fd >= 0 && !f.is_stdout) close(f.fd);
-    f.fd = -1;
+    if (f.linked_fd >= 0) close(f.linked_fd);
+    f.fd = f.linked_fd = -1;
     if (!f.temp_path.empty()) {
         unlink(f.temp_path.c_str());
         forget_partial(f.temp_path);
@@ -223,9 +307,17 @@ bool output_write_whole(const std::string& path, const void* data, size_t size, 
 bool output_reserve(output_file& f, const std::string& path, std::string& error) {
     if (path == "-") return fail_errno(error, ESPIPE);
     if (!output_open(f, path, error)) return false;
-    close(f.fd);
-    f.fd = -1;
+    if (!f.temp_path.empty()) {
+        close(f.fd);
+        f.fd = -1;
+    }
     return true;
+}
+
+bool output_is_stream(const std::string& path) {
+    if (path == "-") return true;
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 bool output_scratch(std::string& path, const char* suffix, std::string& error) {

@@ -2,11 +2,17 @@
 // output path the same way:
 //  - "-" is standard output;
 //  - a path that exists and is not a regular file (a device, a FIFO) is
-//    written in place, as is the target of a symlink that leads to one;
+//    opened once and written in place as a stream, as is the target of a
+//    symlink that leads to one;
 //  - a regular file or a new path is written under a unique temporary name in
 //    the same folder and renamed over the path once complete, so a failure or
 //    an interruption never leaves a partial file and never replaces a symlink
-//    (the link's target is what gets the new content).
+//    (the link's target, resolved even when it does not exist yet, is what
+//    gets the new content). The new file gets only the permission bits
+//    (0777) of the old one;
+//  - a regular file with more than one name (hard links) is also written under
+//    a temporary name, and once complete its content is copied into the
+//    existing file, so that every name sees it.
 // Temporary files are registered so that a signal handler can remove them.
 #pragma once
 #include <cstddef>
@@ -18,9 +24,15 @@ struct output_file {
     std::string final_path;  // what the temporary file becomes (a symlink's target, resolved)
     std::string temp_path;   // empty when writing in place
     int fd = -1;
+    int linked_fd = -1;      // a file with several names, opened to take the content at commit
     bool is_stdout = false;
     bool seekable = false;   // a regular file or temporary file: the WAV header can be rewritten
 };
+
+// True when `path` would be written as a stream ("-", a device, a FIFO, or a
+// symlink to one): a program that must seek in its output cannot write it.
+// Opens nothing, so it can be asked before a FIFO's open would wait.
+bool output_is_stream(const std::string& path);
 
 // Opens the output for writing; false with the reason.
 bool output_open(output_file& f, const std::string& path, std::string& error);
@@ -38,9 +50,10 @@ void output_abandon(output_file& f);
 bool output_write_whole(const std::string& path, const void* data, size_t size, std::string& error);
 
 // Where a program (ffmpeg) should write a file that becomes `path`: a fresh,
-// empty temporary file beside it (registered for removal), or the path itself
-// for an output written in place. Commit or abandon with output_commit /
-// output_abandon (the file descriptor is already closed).
+// empty temporary file beside it (registered for removal, `temp_path`, its
+// descriptor already closed), or for a stream the open descriptor `fd`, which
+// the program is to write as it is (a FIFO is opened only once, so its reader
+// sees one stream). Commit or abandon with output_commit / output_abandon.
 bool output_reserve(output_file& f, const std::string& path, std::string& error);
 
 // A fresh temporary file in the system's temporary folder for intermediate

@@ -19,22 +19,8 @@ SKIP="libc6 libc6-dev libgcc-s1 libstdc++6 libstdc++-12-dev libgcc-12-dev linux-
 libcrypt1 libcrypt-dev libc-dev-bin libnsl-dev libnsl2 libtirpc-dev libtirpc3 libtirpc-common rpcsvc-proto
 sysvinit-utils lsb-base libelogind0"
 
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
-apt_get() {
-    # Waits for another apt run to let go of its lock rather than failing.
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
-}
-
-missing=""
-for p in cmake ninja-build pkg-config qemu-user g++-$TRIPLE; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    echo "installing:$missing"
-    apt_get update -q
-    apt_get install -y -q --no-install-recommends $missing
-fi
+. scripts/apt-install.sh
+apt_install cmake ninja-build pkg-config qemu-user g++-$TRIPLE
 
 [ -f "$SYSROOT/library-path" ] && [ "$(cat "$SYSROOT/packages" 2>/dev/null)" = "$TARGET_PACKAGES" ] && exit 0
 

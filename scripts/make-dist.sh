@@ -1,8 +1,9 @@
 #!/bin/sh
-# Release packages: dist/ombrolux-VERSION-linux-ARCH.tar.gz for x86_64 (this
-# machine) and the ARM ports, each with the demo, the four tools, a README for
-# players and a launcher. Then one unpacked package is run as a player would:
-# the demo under SDL's dummy drivers, and each tool's --version.
+# Release packages: dist/ombrolux-VERSION-linux-ARCH.tar.gz for this machine
+# (x86_64, or arm64/armhf/armel as the ports are named) and the ARM ports,
+# each with the demo, the four tools, a README for players and a launcher.
+# Then one unpacked package is run as a player would: the demo under SDL's
+# dummy video and disk audio, and each tool's --version.
 #   scripts/make-dist.sh VERSION HOST_BUILD [JOBS]
 set -e
 cd "$(dirname "$0")/.."
@@ -12,6 +13,21 @@ VERSION=$1 HOST=$2 JOBS=${3:-2}
 PROGRAMS="runner/ombrolux tools/capture/ombrolux-capture tools/modplay/ombrolux-modplay tools/assets/ombrolux-assets tools/shape/ombrolux-shape"
 TARGETS=$(for p in $PROGRAMS; do printf '%s ' "${p##*/}"; done)
 DIST_PORTS=${DIST_PORTS:-arm64 armhf armel}
+# How long a packaged demo may take to start (qemu on a loaded machine is slow).
+START_LIMIT=${START_LIMIT:-180}
+
+# This machine's package name: the kernel's name for it, or Debian's where
+# the ports use that name.
+host_arch() {
+    case "$(uname -m)" in
+    aarch64 | arm64) echo arm64 ;;
+    arm*) dpkg --print-architecture 2>/dev/null | grep -x 'armel\|armhf' || echo armhf ;;
+    *) uname -m ;;
+    esac
+}
+HOST_ARCH=$(host_arch)
+# A port that is this machine is the host package already.
+DIST_PORTS=$(for p in $DIST_PORTS; do [ "$p" = "$HOST_ARCH" ] || printf '%s ' "$p"; done)
 mkdir -p dist
 STAGE=$(mktemp -d)
 trap 'rm -rf "$STAGE"' EXIT
@@ -27,7 +43,7 @@ package() {
 }
 
 cmake --build "$HOST" -j "$JOBS" --target $TARGETS
-package x86_64 "$HOST" strip
+package "$HOST_ARCH" "$HOST" strip
 ASSETS=$(sed -n 's/^OMBROLUX_ASSET_OUT:INTERNAL=//p' "$HOST/CMakeCache.txt")
 for port in $DIST_PORTS; do
     port_facts $port
@@ -49,18 +65,35 @@ for p in ${PROGRAMS#* }; do  # the tools
     version=$(scripts/port-run $port "$DIR/bin/$tool" --version) || { echo "$port package: $tool --version failed"; exit 1; }
     echo "$port package: $version"
 done
-# The launcher runs natively here, so it is tried in the x86_64 package.
-tar -C "$TRY" -xzf "dist/ombrolux-$VERSION-linux-x86_64.tar.gz"
+# The launcher runs natively here, so it is tried in this machine's package.
+tar -C "$TRY" -xzf "dist/ombrolux-$VERSION-linux-$HOST_ARCH.tar.gz"
+# Runs the demo until its first frame, then asks it to quit. The frames start
+# as soon as the song does, so the first sound in SDL's disk audio file is
+# the sign; a demo that has not started within START_LIMIT seconds fails.
 try_demo() {
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" </dev/null >/dev/null &
+    what=$(echo "$*" | sed "s|$TRY/||g")
+    sound=$STAGE/sound.raw
+    rm -f "$sound"
+    # (SDL's disk driver announces itself on stderr: kept for a failure.)
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$sound" "$@" </dev/null >/dev/null 2>"$STAGE/demo.err" &
     pid=$!
-    sleep 5
+    waited=0
+    while [ ! -s "$sound" ] && [ $waited -lt "$START_LIMIT" ] && kill -0 $pid 2>/dev/null; do
+        sleep 1
+        waited=$((waited + 1))
+    done
+    if [ ! -s "$sound" ]; then
+        kill -KILL $pid 2>/dev/null || true
+        wait $pid || true
+        echo "$what: the demo did not start within $START_LIMIT s"
+        cat "$STAGE/demo.err"
+        exit 1
+    fi
     kill -INT $pid
     status=0
     wait $pid || status=$?
-    what=$(echo "$*" | sed "s|$TRY/||g")
-    [ $status -eq 0 ] || { echo "$what: the demo ended with status $status"; exit 1; }
-    echo "$what: the demo ran from its unpacked package and ended on a quit request"
+    [ $status -eq 0 ] || { echo "$what: the demo ended with status $status"; cat "$STAGE/demo.err"; exit 1; }
+    echo "$what: the demo ran from its unpacked package (started in about $waited s) and ended on a quit request"
 }
 try_demo scripts/port-run $port "$DIR/bin/ombrolux"
-try_demo "$TRY/ombrolux-$VERSION-linux-x86_64/ombrolux"
+try_demo "$TRY/ombrolux-$VERSION-linux-$HOST_ARCH/ombrolux"

@@ -27,10 +27,11 @@ built=$(now)
 # GoogleTest's threadsafe death test starts its own program again, which the
 # kernel cannot run without qemu registered as its interpreter: left out here.
 LEAVE_OUT='^SongPosition\.ReadsMinus37BeforeAnythingIsPublished$'
-# PORT_LEAN=1 (CI) also leaves out the slowest runs under emulation: the whole
-# demo played twice (the capture comparison below plays it too) and the
-# longer command-line tests of the tools; the real program's run stays.
-[ "${PORT_LEAN:-0}" = 1 ] && LEAVE_OUT="$LEAVE_OUT|^WholeDemo\.|^program\.(assets_tool|modplay_cli)$"
+# PORT_LEAN=1 (CI) also leaves out the slowest run under emulation, the whole
+# demo played twice (the capture comparison below plays it too). Every
+# program test stays (each takes well under a minute under qemu), so a byte
+# order fault in a tool fails here too.
+[ "${PORT_LEAN:-0}" = 1 ] && LEAVE_OUT="$LEAVE_OUT|^WholeDemo\."
 ctest --test-dir "$OUT" --output-on-failure -j "$JOBS" -E "$LEAVE_OUT"
 tested=$(now)
 

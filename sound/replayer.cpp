@@ -99,11 +99,19 @@ bool due_on_this_tick(int y) {
     return y == s.tick || (s.tick == s.speed - 1 && y >= s.speed);
 }
 
+// Where a note starts the voice: at the offset a 9xx without a note left for
+// it (once), else at the sample's start.
+unsigned take_next_offset(pt_channel& ch) {
+    const unsigned offset = unsigned(ch.nextoffset);
+    ch.nextoffset = 0;
+    return offset;
+}
+
 void trigger(pt_channel& ch, int note) {
     ch.period = period_of(ch.finetune, note);
     pt_driver.setvolume(ch.volume);
     pt_driver.setperiod(ch.period);
-    pt_driver.setpos(0);
+    pt_driver.setpos(take_next_offset(ch));
 }
 
 // ---- first-tick effects ----
@@ -117,7 +125,14 @@ void set_pan(pt_channel& ch, const cell& c) {
     pt_driver.setpan(c.param);
 }
 
-void sample_offset(pt_channel&, const cell& c) { pt_driver.setpos(unsigned(c.param * OFFSET_STEP)); }
+// With a note the voice starts there. Without one it plays on, or stays
+// ended: the offset waits for the channel's next note, as trackers take it.
+void sample_offset(pt_channel& ch, const cell& c) {
+    if (c.has_note())
+        pt_driver.setpos(unsigned(c.param * OFFSET_STEP));
+    else
+        ch.nextoffset = c.param * OFFSET_STEP;
+}
 
 void position_jump(pt_channel&, const cell& c) {
     if (song_timing == replay_timing::tracker) song_state.breakrow = 0;
@@ -243,6 +258,7 @@ void start_row(pt_channel& ch, const cell& c) {
         ch.sample = c.sample;
         ch.pan = default_pan[channel_index(ch)] * PAN_STEP;
         ch.volume = loaded_song.samples[c.sample].volume;
+        ch.nextoffset = 0;  // a new sample starts from its beginning
         if (c.command != CMD_SET_VOLUME) pt_driver.setvolume(ch.volume);
         if (c.command != CMD_SET_PAN) pt_driver.setpan(ch.pan);
         pt_driver.setsample(c.sample);
@@ -254,7 +270,8 @@ void start_row(pt_channel& ch, const cell& c) {
         if (!note_is_target && !c.is_extended(EXT_NOTE_DELAY)) {
             ch.period = ch.target;
             pt_driver.setperiod(ch.period);
-            if (c.command != CMD_SAMPLE_OFFSET) pt_driver.setpos(0);
+            const unsigned from = take_next_offset(ch);
+            if (c.command != CMD_SAMPLE_OFFSET) pt_driver.setpos(from);
             ch.note = c.note;
         }
     }

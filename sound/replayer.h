@@ -42,6 +42,7 @@ struct pt_channel {
     int tremdepth, tremspeed, trempos;  // tremdepth = twice the command's digit
     int loopstart, loopcount;           // pattern loop
     int rowdelay;    // pattern-delay rows still to hold
+    int nextoffset;  // where the next note starts: a 9xx without a note sets it, a sample number clears it
 };
 
 // How the row timing commands behave. The demo keeps its own rules: Fxx above

@@ -72,9 +72,9 @@ TEST(BuiltinModuleMix, NeverClipsAndFollowsTheArc) {
     EXPECT_LT(db[29], db[28]);
 }
 
-// A 200-byte one-shot sample, then rows of pitch effects with no new note:
-// once the sample has ended, the channel stays silent (the sample's first
-// bytes are 0) instead of starting the sample again on every tick.
+// A 200-byte one-shot sample, then rows of pitch effects or sample offsets
+// with no new note: once the sample has ended, the channel stays silent (the
+// sample's first bytes are 0) instead of starting the sample again.
 TEST(OneShotSamples, StaySilentAfterTheirEndThroughPitchEffects) {
     struct Case {
         const char* what;
@@ -82,7 +82,7 @@ TEST(OneShotSamples, StaySilentAfterTheirEndThroughPitchEffects) {
     };
     const Case cases[] = {
         {"arpeggio 037", 0x0, 0x37}, {"slide up 102", 0x1, 0x02}, {"slide down 202", 0x2, 0x02},
-        {"tone portamento 301", 0x3, 0x01}, {"vibrato 448", 0x4, 0x48},
+        {"tone portamento 301", 0x3, 0x01}, {"vibrato 448", 0x4, 0x48}, {"sample offset 900", 0x9, 0x00},
     };
     pt_ticks.tick = pt_tick;
     set_software_volume(99, 99);

@@ -68,6 +68,69 @@ TEST(OutputFile, EachKindOfPathGetsTheBytesAndKeepsItsNature) {
         << "a temporary file was left behind";
 }
 
+// A link whose target does not exist yet: the target is made the usual way,
+// under a temporary name in its own folder, so an abandoned write leaves no
+// partial target; the link stays a link, even through a second link.
+TEST(OutputFile, ADanglingSymlinkGetsItsTargetOnlyWhenComplete) {
+    scratch_folder s;
+    fs::create_directory(s.dir / "sub");
+    const fs::path target = s.dir / "sub" / "target.wav", link = s.dir / "link.wav", second = s.dir / "second.wav";
+    fs::create_symlink("sub/target.wav", link);
+    fs::create_symlink("link.wav", second);
+    for (const fs::path& p : {link, second}) {
+        std::string error;
+        output_file f;
+        ASSERT_TRUE(output_open(f, p.string(), error)) << p << ": " << error;
+        ASSERT_TRUE(output_write(f, "half", 4, error)) << error;
+        EXPECT_FALSE(fs::exists(target)) << p << ": the target was written in place";
+        EXPECT_EQ(fs::path(f.temp_path).parent_path(), target.parent_path()) << p;
+        output_abandon(f);
+        EXPECT_TRUE(fs::is_empty(s.dir / "sub")) << p;
+    }
+    std::string error;
+    ASSERT_TRUE(output_write_whole(second.string(), "whole", 5, error)) << error;
+    EXPECT_EQ(contents(target), "whole");
+    EXPECT_TRUE(fs::is_symlink(link) && fs::is_symlink(second));
+
+    const fs::path loop = s.dir / "loop";
+    fs::create_symlink("loop", loop);
+    EXPECT_FALSE(output_write_whole(loop.string(), "x", 1, error)) << "a loop of links is no output";
+    EXPECT_TRUE(fs::is_symlink(loop));
+}
+
+// A replacing rename takes only the old file's permission bits; a file with
+// several names gets the new content in place once it is complete, so every
+// name sees it (and a set-user-ID program overwritten with data loses the bit).
+TEST(OutputFile, ReplacementKeepsPermissionsOnlyAndHardLinksShareTheContent) {
+    scratch_folder s;
+    const fs::path single = s.dir / "single", a = s.dir / "a", b = s.dir / "b";
+    put(single, "old");
+    chmod(single.c_str(), 04755);
+    put(a, "old contents, longer than the new");
+    fs::create_hard_link(a, b);
+    chmod(a.c_str(), 06750);
+    struct stat before;
+    ASSERT_EQ(stat(a.c_str(), &before), 0);
+
+    std::string error;
+    ASSERT_TRUE(output_write_whole(single.string(), "new", 3, error)) << error;
+    EXPECT_EQ(fs::status(single).permissions(), fs::perms(0755));
+
+    output_file f;
+    ASSERT_TRUE(output_open(f, a.string(), error)) << error;
+    ASSERT_TRUE(output_write(f, "new", 3, error)) << error;
+    EXPECT_EQ(contents(b), "old contents, longer than the new") << "the content changed before it was complete";
+    ASSERT_TRUE(output_commit(f, error)) << error;
+    EXPECT_EQ(contents(a), "new");
+    EXPECT_EQ(contents(b), "new") << "the other name kept the old content";
+    struct stat after;
+    ASSERT_EQ(stat(a.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode & 07777, 0750u);
+    EXPECT_EQ(s.names(), (std::set<std::string>{"single", "a", "b"})) << "a temporary file was left behind";
+}
+
 TEST(OutputFile, DevicesAndFifosAreWrittenInPlace) {
     std::string error;
     ASSERT_TRUE(output_write_whole("/dev/null", "x", 1, error)) << error;

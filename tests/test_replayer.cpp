@@ -125,7 +125,17 @@ TEST(Replayer, EffectsTickByTick) {
         {"EC9 at speed 6 cuts on tick 5", {{428, 1, 0xE, 0xC9}}, driver_call::VOLUME, {32, NONE, NONE, NONE, NONE, 0}},
         {"EC0 does nothing", {{428, 1, 0xE, 0xC0}}, driver_call::VOLUME, {32, NONE, NONE, NONE, NONE, NONE}},
         {"904 with a note starts at 1024 only", {{428, 1, 0x9, 0x04}}, driver_call::POS, {1024, NONE, NONE, NONE, NONE, NONE}},
-        {"902 without a note", {{428, 1, 0, 0}, {0, 0, 0x9, 0x02}}, driver_call::POS, {512, NONE, NONE, NONE, NONE, NONE}},
+        {"902 without a note leaves the voice alone",
+         {{428, 1, 0, 0}, {0, 0, 0x9, 0x02}}, driver_call::POS, {NONE, NONE, NONE, NONE, NONE, NONE}},
+        {"902 without a note: the next note starts at 512",
+         {{428, 1, 0, 0}, {0, 0, 0x9, 0x02}, {428, 0, 0, 0}}, driver_call::POS, {512, NONE, NONE, NONE, NONE, NONE}},
+        {"902 without a note: only the next note",
+         {{428, 1, 0, 0}, {0, 0, 0x9, 0x02}, {428, 0, 0, 0}, {428, 0, 0, 0}}, driver_call::POS,
+         {0, NONE, NONE, NONE, NONE, NONE}},
+        {"902 without a note: a delayed note starts at 512",
+         {{428, 1, 0, 0}, {0, 0, 0x9, 0x02}, {428, 0, 0xE, 0xD2}}, driver_call::POS, {NONE, NONE, 512, NONE, NONE, NONE}},
+        {"902 without a note: a sample number starts from 0",
+         {{428, 1, 0, 0}, {0, 0, 0x9, 0x02}, {428, 1, 0, 0}}, driver_call::POS, {0, NONE, NONE, NONE, NONE, NONE}},
         {"840 pans; the sample's pan is not sent", {{428, 1, 0x8, 0x40}}, driver_call::PAN, {0x40, NONE, NONE, NONE, NONE, NONE}},
     };
     for (const effect_case& c : cases) {

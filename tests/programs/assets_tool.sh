@@ -53,8 +53,11 @@ for case in title_picture:320x200 strip_3:512x80 wide_background:800x200 tree_ma
     [ "$(png_size "$tmp/$name.png")" = "${case#*:}" ] || fail "--png $name: size $(png_size "$tmp/$name.png")"
 done
 
-# A mesh is drawn (not a black picture); a shape drawn only in black gets a grey ground.
-[ "$(convert "$tmp/letter_1.png" -format '%[fx:maxima]' info:)" != 0 ] || fail "--png letter_1 is all black"
+# A mesh is drawn (not a black picture), whichever byte order it is stored
+# in; a shape drawn only in black gets a grey ground.
+for mesh in letter_1 spiked_ball; do
+    [ "$(convert "$tmp/$mesh.png" -format '%[fx:maxima]' info:)" != 0 ] || fail "--png $mesh is all black"
+done
 [ "$(convert "$tmp/disc_shape.png" -format '%[pixel:p{0,0}]' info:)" = "srgb(128,128,128)" ] ||
     fail "--png disc_shape: background $(convert "$tmp/disc_shape.png" -format '%[pixel:p{0,0}]' info:)"
 
@@ -112,7 +115,17 @@ cat "$tmp/kinds/fifo" >"$tmp/kinds/from_fifo.bin" &
 wait
 [ -p "$tmp/kinds/fifo" ] || fail "--raw replaced the FIFO with a file"
 cmp -s "$tmp/kinds/from_fifo.bin" "$tmp/kinds/stdout.bin" || fail "the FIFO's reader did not get the item's bytes"
-[ "$(ls -A "$tmp/kinds" | tr '\n' ' ')" = "fifo from_fifo.bin link.bin stdout.bin target.bin " ] ||
+mkfifo "$tmp/kinds/fifo.png"
+cat "$tmp/kinds/fifo.png" >"$tmp/kinds/from_fifo.png" &
+reader=$!
+if "$TOOL" --png letter_1 "$tmp/kinds/fifo.png"; then
+    wait $reader
+    cmp -s "$tmp/kinds/from_fifo.png" "$tmp/letter_1.png" || fail "the FIFO's reader did not get the PNG"
+else
+    kill $reader
+    fail "--png into a FIFO"
+fi
+[ "$(ls -A "$tmp/kinds" | tr '\n' ' ')" = "fifo fifo.png from_fifo.bin from_fifo.png link.bin stdout.bin target.bin " ] ||
     fail "left behind: $(ls -A "$tmp/kinds")"
 
 # Usage: status 2; --help and --version succeed.

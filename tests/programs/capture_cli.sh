@@ -65,7 +65,10 @@ if command -v ffmpeg >/dev/null; then video="--video $OUT/blocked.mkv --scale 1"
 "$TOOL" --until 100 --log "$OUT/blocked.tsv" $video --stills "$OUT/blocked" --at 50 2>"$OUT/err"
 [ $? -eq 1 ] && [ "$(wc -l <"$OUT/err")" -eq 1 ] || fail "an unwritable still: $(cat "$OUT/err")"
 
-# Interrupted runs stop ffmpeg, leave nothing and end with 128 + the signal.
+# Interrupted runs stop ffmpeg, leave nothing and end with 128 + the signal;
+# the WAV goes through a link whose target does not exist yet, which must not
+# appear half-written either.
+ln -s int-target.wav "$OUT/int.wav"
 for case in INT:130 TERM:143; do
     sig=${case%:*} want=${case#*:}
     "$TOOL" --fps 30 --log "$OUT/int.tsv" --wav "$OUT/int.wav" $video 2>/dev/null &
@@ -76,12 +79,50 @@ for case in INT:130 TERM:143; do
     status=$?
     [ $status -eq $want ] || fail "SIG$sig gave status $status, wanted $want"
 done
+[ -L "$OUT/int.wav" ] && [ ! -e "$OUT/int-target.wav" ] || fail "an interrupted run wrote through the link: $(ls -A "$OUT")"
+rm "$OUT/int.wav"
 sleep 1
 pgrep -f "$OUT/scratch" >/dev/null && fail "ffmpeg still runs after an interruption"
 [ "$(ls -A "$OUT" | grep -v '^a\.\|^b\.\|^stills$\|^err$\|^v\.mkv$\|^blocked$\|^late$\|^scratch$' | tr '\n' ' ')" = "" ] ||
     fail "partial files left: $(ls -A "$OUT")"
 [ "$(ls -A "$OUT/scratch" "$OUT/blocked" | tr -d '\n')" = "$OUT/blocked:50.png$OUT/scratch:" ] ||
     fail "scratch files left: $(ls -A "$OUT/scratch" "$OUT/blocked")"
+
+# Every kind of output into a FIFO, each read by a reader of its own: each is
+# opened once and written as one stream, and gets what a file gets (a WAV
+# through a pipe says "unknown length" in its header). An .mp4 video, which
+# ffmpeg must seek in, is refused at once, before anything is opened.
+FIFOS="$OUT/fifo"
+mkdir -p "$FIFOS/stills"
+mkfifo "$FIFOS/log" "$FIFOS/wav" "$FIFOS/stills/50.png"
+readers=
+read_fifo() { cat "$FIFOS/$1" >"$FIFOS/$2" & readers="$readers $!"; }
+read_fifo log got.tsv
+read_fifo wav got.wav
+read_fifo stills/50.png got.png
+video=
+if command -v ffmpeg >/dev/null; then
+    mkfifo "$FIFOS/v.mkv"
+    read_fifo v.mkv got.mkv
+    video="--video $FIFOS/v.mkv --scale 1 --preset ultrafast"
+fi
+timeout 300 "$TOOL" --fps 30 --until 240 --log "$FIFOS/log" --wav "$FIFOS/wav" --stills "$FIFOS/stills" --at 50 \
+    $video 2>"$OUT/err" || { kill $readers 2>/dev/null; fail "a run into FIFOs failed or hung: $(cat "$OUT/err")"; }
+wait $readers
+cmp -s "$FIFOS/got.tsv" "$OUT/a.tsv" || fail "the log through a FIFO differs from the file"
+cmp -s "$FIFOS/got.png" "$OUT/stills/50.png" || fail "the still through a FIFO differs from the file"
+[ "$(od -An -tx1 -j40 -N4 "$FIFOS/got.wav" | tr -d ' ')" = ffffffff ] &&
+    cmp -s -i 44 "$FIFOS/got.wav" "$OUT/a.wav" || fail "the WAV through a FIFO differs from the file"
+if [ -n "$video" ]; then
+    [ "$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$FIFOS/got.mkv" | tr '\n' ' ')" = "video audio " ] ||
+        fail "the video through a FIFO is not a video with sound: $(wc -c <"$FIFOS/got.mkv") bytes"
+    mkfifo "$FIFOS/v.mp4"
+    timeout 60 "$TOOL" --until 40 --video "$FIFOS/v.mp4" 2>"$OUT/err"
+    [ $? -eq 1 ] && [ "$(cat "$OUT/err")" = "ombrolux-capture: $FIFOS/v.mp4: an .mp4 video cannot be written to a FIFO or device; use .mkv or .webm" ] ||
+        fail ".mp4 into a FIFO: $(cat "$OUT/err")"
+fi
+for f in log wav stills/50.png; do [ -p "$FIFOS/$f" ] || fail "the FIFO $f was replaced"; done
+rm -rf "$FIFOS"
 
 # Times as well as positions; --from starts the clip's sound (and video) there.
 "$TOOL" --fps 30 --from 2s --until 0:03 --wav "$OUT/clip.wav" --log "$OUT/clip.tsv" 2>/dev/null || fail "--from 2s"

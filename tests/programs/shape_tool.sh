@@ -69,6 +69,13 @@ printf 'BEGMF x; colrtable 1 0 0 0; POLYGON (0,0) (1,0) (1,1);\n' >"$OUT/empty.c
 background() { od -An -tx1 -j41 -N3 "$1" | tr -d ' '; }
 "$TOOL" - -o "$OUT/stdin.png" --background 102030 <"$OUT/square.cgm" 2>/dev/null || fail "reading standard input"
 [ "$(background "$OUT/stdin.png")" = 102030 ] || fail "--background gave $(background "$OUT/stdin.png")"
+# A FIFO as the output is written in place, as one stream its reader gets whole.
+mkfifo "$OUT/fifo.png"
+cat "$OUT/fifo.png" >"$OUT/from_fifo.png" &
+reader=$!
+"$TOOL" - -o "$OUT/fifo.png" --background 102030 <"$OUT/square.cgm" 2>/dev/null || { kill $reader; fail "drawing into a FIFO"; }
+wait $reader
+[ -p "$OUT/fifo.png" ] && cmp -s "$OUT/from_fifo.png" "$OUT/stdin.png" || fail "the FIFO's reader did not get the PNG"
 ASSETS="$BUILD/tools/assets/ombrolux-assets"
 if [ -x "$ASSETS" ]; then
     "$ASSETS" --raw disc_shape "$OUT/disc.bin" || fail "extracting disc_shape"

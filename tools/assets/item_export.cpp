@@ -3,7 +3,7 @@
 #include <cstring>
 #include <span>
 
-#include "core/byte_swap.h"
+#include "core/byte_order.h"
 #include "core/screen.h"
 #include "effects/mesh.h"
 #include "runner/palettes.h"
@@ -53,11 +53,16 @@ export_image coordinate_image(const asset_item& item) {
     return image;
 }
 
-// The mesh's words in native order (the spiked ball is stored big-endian).
+// The mesh's words in native order, read in the order each is stored in (the
+// spiked ball big-endian, the letters little-endian) on any processor. This
+// tool never runs the demo's start-up, so the ball is still as stored.
 std::vector<int32_t> native_words(const asset_item& item) {
     std::vector<int32_t> words(item.size / 4);
-    std::memcpy(words.data(), item.data, words.size() * 4);
-    if (item.kind == asset_kind::mesh_big_endian) swap_bytes32(reinterpret_cast<uint32_t*>(words.data()), int(words.size()));
+    const bool big = item.kind == asset_kind::mesh_big_endian;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const uint8_t* at = item.data + 4 * i;
+        words[i] = int32_t(big ? read_be32(at) : read_le32(at));
+    }
     return words;
 }
 

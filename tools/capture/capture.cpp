@@ -358,6 +358,9 @@ int main(int argc, char** argv) {
     if (opt.list_scenes) return list_scenes();
     catch_stop_signals();
     if (!opt.video.empty() && !ffmpeg_available()) fail("ffmpeg is not installed, so no video can be made");
+    // Before any output is opened: opening a FIFO waits for its reader.
+    if (video_container(opt.video) == "mp4" && output_is_stream(opt.video))
+        fail(opt.video + ": an .mp4 video cannot be written to a FIFO or device; use .mkv or .webm");
 
     // Every output is opened before the first frame, so a path that cannot
     // be written fails at once rather than after the whole render.
@@ -448,9 +451,8 @@ int main(int argc, char** argv) {
             !wav_open(clip_sound, sound, OFFLINE_RATE, int(sizeof(int16_t)), error) ||
             !save_wav(clip_sound, demo.audio, &error))
             fail("the video's sound: " + error);
-        const std::string target = video_out.temp_path.empty() ? video_out.final_path : video_out.temp_path;
         running_video = nullptr;
-        const bool muxed = video_finish(video, target, sound, &error);
+        const bool muxed = video_finish(video, video_out, sound, &error);
         output_scratch_remove(sound);
         if (!muxed || !output_commit(video_out, error)) fail(opt.video + ": " + error);
     }

@@ -25,13 +25,16 @@ constexpr const char* X264_PRESETS[] = {"ultrafast", "superfast", "veryfast", "f
                                         "medium",    "slow",      "slower",   "veryslow", "placebo"};
 
 // Starts ffmpeg with its stderr into `messages`; stdin from a new pipe (its
-// write end in *stdin_fd) or from /dev/null.
-int run_ffmpeg(const std::vector<std::string>& args, const std::string& messages, int* stdin_fd, std::string* error) {
+// write end in *stdin_fd) or from /dev/null; stdout into `stdout_fd`, or
+// /dev/null for -1.
+int run_ffmpeg(const std::vector<std::string>& args, const std::string& messages, int* stdin_fd, int stdout_fd,
+               std::string* error) {
 #if defined(__EMSCRIPTEN__)
     // WebAssembly under Node starts no processes: the video needs the native tool.
     (void)args;
     (void)messages;
     (void)stdin_fd;
+    (void)stdout_fd;
     *error = "cannot start ffmpeg from this build";
     return -1;
 #else
@@ -53,7 +56,10 @@ int run_ffmpeg(const std::vector<std::string>& args, const std::string& messages
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, messages.c_str(), O_WRONLY | O_APPEND, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (stdout_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -158,7 +164,7 @@ bool video_open(video_pipe& v, const std::string& container, const video_quality
     for (const char* a : {"-pix_fmt", "yuv420p", "-f", "matroska"}) args.push_back(a);
     args.push_back(v.video_only);
     signal(SIGPIPE, SIG_IGN);  // a dying ffmpeg shows as a failed write, not a killed process
-    v.pid = run_ffmpeg(args, v.messages, &v.fd, error);
+    v.pid = run_ffmpeg(args, v.messages, &v.fd, -1, error);
     if (v.pid <= 0) remove_scratch(v);
     return v.pid > 0;
 }
@@ -182,7 +188,7 @@ bool video_write(video_pipe& v, const uint8_t* rgb, size_t bytes, std::string* e
     return true;
 }
 
-bool video_finish(video_pipe& v, const std::string& out, const std::string& wav, std::string* error) {
+bool video_finish(video_pipe& v, const output_file& out, const std::string& wav, std::string* error) {
     close(v.fd);
     v.fd = -1;
     const int pid = v.pid;
@@ -194,8 +200,11 @@ bool video_finish(video_pipe& v, const std::string& out, const std::string& wav,
         for (const std::string& a : audio_codec(v.container)) args.push_back(a);
         args.push_back("-f");
         args.push_back(v.container == "mkv" ? "matroska" : v.container);
-        args.push_back(out);
-        const int mux = run_ffmpeg(args, v.messages, nullptr, error);
+        // A FIFO or device, opened once already, is written as ffmpeg's
+        // standard output: a stream it does not seek in.
+        const bool stream = out.temp_path.empty();
+        args.push_back(stream ? "pipe:1" : out.temp_path);
+        const int mux = run_ffmpeg(args, v.messages, nullptr, stream ? out.fd : -1, error);
         ok = mux > 0 && wait_ffmpeg(mux, v.messages, error);
     }
     remove_scratch(v);

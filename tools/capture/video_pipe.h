@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/output_file.h"
+
 // True when an ffmpeg executable is on the PATH.
 bool ffmpeg_available();
 
@@ -36,8 +38,9 @@ extern volatile int video_running_pid;
 bool video_open(video_pipe& v, const std::string& container, const video_quality& q, int width, int height, int fps,
                 std::string* error);
 bool video_write(video_pipe& v, const uint8_t* rgb, size_t bytes, std::string* error);
-// Finishes the video and muxes it with the WAV file into `out` (a path ffmpeg
-// may overwrite: the output's temporary file or a device written in place).
-bool video_finish(video_pipe& v, const std::string& out, const std::string& wav, std::string* error);
+// Finishes the video and muxes it with the WAV file into `out`, as
+// output_reserve left it: its temporary file, or a FIFO or device written as
+// a stream (Matroska and WebM only: an MP4 file needs to seek).
+bool video_finish(video_pipe& v, const output_file& out, const std::string& wav, std::string* error);
 // Stops ffmpeg and removes the scratch files after a failure.
 void video_abort(video_pipe& v);
