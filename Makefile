@@ -99,7 +99,7 @@ port:
 ports:
 	@for p in $(PORTS); do $(MAKE) --no-print-directory port PORT=$$p || exit 1; done
 
-# dist/ombrolux-$(VERSION)-linux-<arch>.tar.gz for x86_64 and the ARM ports.
+# dist/ombrolux-$(VERSION)-linux-<arch>.tar.gz for this machine and the ARM ports.
 dist: deps-run
 	$(MAKE) --no-print-directory configure
 	sh scripts/make-dist.sh $(VERSION) $(BUILD) $(JOBS)
