@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/input_codes.h"
 #include "core/palette.h"
 #include "core/present.h"
 #include "core/screen.h"
 #include "platform/display.h"
-#include "runner/viewer.h"
 #include "sound/pt_driver.h"
 #include "sound/ticks.h"
 

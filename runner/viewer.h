@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/input_codes.h"
 #include "runner/seek.h"
 #include "runner/song_map.h"
 
@@ -23,29 +24,6 @@ enum viewer_action {
     ACTION_DISPLAY,         // the on-screen display on or off
 };
 
-// Key codes as SDL 1.2 numbers its key symbols (a stable, plain-number set;
-// the SDL side checks that they agree at compile time).
-namespace key {
-constexpr int TAB = 9;
-constexpr int ESCAPE = 27;
-constexpr int SPACE = 32;
-constexpr int PLUS = 43;
-constexpr int MINUS = 45;
-constexpr int EQUALS = 61;
-constexpr int LEFT_BRACKET = 91;
-constexpr int RIGHT_BRACKET = 93;
-constexpr int Q = 113;
-constexpr int X = 120;
-constexpr int KEYPAD_MINUS = 269;
-constexpr int KEYPAD_PLUS = 270;
-constexpr int UP = 273;
-constexpr int DOWN = 274;
-constexpr int RIGHT = 275;
-constexpr int LEFT = 276;
-constexpr int HOME = 278;
-constexpr int PAGE_UP = 280;
-constexpr int PAGE_DOWN = 281;
-}  // namespace key
 
 // The action of a key (ACTION_NONE for keys without one).
 viewer_action action_for_key(int key_code);
@@ -54,23 +32,6 @@ viewer_action action_for_key(int key_code);
 // game-controller layout (A B X Y Back Guide Start, sticks, shoulders, D-pad
 // up down left right) a desktop pad is presented in when a mapping is known.
 enum pad_layout { PAD_CONSOLE, PAD_CONTROLLER };
-namespace pad {
-constexpr int A = 0;
-constexpr int B = 1;
-constexpr int X = 2;
-constexpr int Y = 3;
-constexpr int BACK = 4;
-constexpr int GUIDE = 5;
-constexpr int START = 6;
-constexpr int LEFT_SHOULDER = 9;
-constexpr int RIGHT_SHOULDER = 10;
-constexpr int DPAD_UP = 11;
-constexpr int DPAD_DOWN = 12;
-constexpr int DPAD_LEFT = 13;
-constexpr int DPAD_RIGHT = 14;
-// Buttons a pad in the controller layout reports.
-constexpr int CONTROLLER_BUTTONS = 21;
-}  // namespace pad
 
 // The action of a pad button in that layout.
 viewer_action action_for_pad(int button, pad_layout layout);
