@@ -3,7 +3,6 @@
 #include "sound/replayer.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "core/shared_rand.h"
 #include "sound/loader.h"
@@ -32,12 +31,10 @@ const int16_t wave_square[WAVE_POINTS] = {
 };
 int16_t wave_random[WAVE_POINTS];
 
-constexpr uint8_t DEFAULT_PAN_AT_START[MAX_CHANNELS] = {
+constexpr std::array<uint8_t, MAX_CHANNELS> DEFAULT_PAN_AT_START = {
     7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7,
 };
-uint8_t default_pan[MAX_CHANNELS] = {
-    7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7,
-};
+std::array<uint8_t, MAX_CHANNELS> default_pan = DEFAULT_PAN_AT_START;
 
 namespace {
 
@@ -469,7 +466,7 @@ void pt_initsong() {
 // pan bytes a run starts with.
 void pt_rewindsong() {
     reset_song_state();
-    std::copy(std::begin(DEFAULT_PAN_AT_START), std::end(DEFAULT_PAN_AT_START), default_pan);
+    default_pan = DEFAULT_PAN_AT_START;
 }
 
 void pt_tick() {

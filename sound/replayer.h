@@ -1,6 +1,7 @@
 // The replayer: plays the loaded song tick by tick through the voice
 // operations of pt_driver. Channel i always drives voice i.
 #pragma once
+#include <array>
 #include <cstdint>
 
 constexpr int MAX_CHANNELS = 32;
@@ -69,7 +70,7 @@ extern int16_t wave_random[WAVE_POINTS];    // drawn by pt_initsong from shared_
 
 // Per channel, the pan byte a sample number gives (x 16); E8y rewrites it.
 // Initially 7, 9, 9, 7 repeated; it lives for the whole run.
-extern uint8_t default_pan[MAX_CHANNELS];
+extern std::array<uint8_t, MAX_CHANNELS> default_pan;
 
 // Resets the song state for a freshly loaded song and draws the random
 // waveform from the shared stream.
