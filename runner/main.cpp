@@ -222,7 +222,7 @@ frame_stats run_frame_loop() {
     pacer.refresh_hz = frame_loop_free_running() ? 0 : DEFAULT_REFRESH_HZ;
     frame_stats stats;
     set_screen_bands(top_band, bottom_band);
-    const int total_ms = int(frame_seeing(map.end_sample, LIVE_FPS));
+    const int total_ms = int(live_end_ms(map));
     uint32_t fps_window_start = platform_ticks();
     int frames_in_window = 0;
     int fps = 0;

@@ -129,6 +129,14 @@ int64_t first_frame_at(const song_map& map, const moment& m, int fps) {
     return frame <= end ? frame : -1;
 }
 
+int64_t live_ms_reaching(const song_map& map, int position) {
+    moment m;
+    m.position = position;
+    return first_frame_at(map, m, LIVE_FPS);
+}
+
+int64_t live_end_ms(const song_map& map) { return frame_seeing(map.end_sample, LIVE_FPS); }
+
 demo_moment heard_moment(const song_map& map, int64_t produced, int64_t latency) {
     const int64_t heard = std::max<int64_t>(produced - latency, 0);
     return {0, heard, int(ms_of_samples(heard)), position_after(map, heard)};

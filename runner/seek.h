@@ -35,6 +35,12 @@ constexpr int64_t frame_seeing(int64_t sample, int fps) {
 // the song has come to), or -1 when the demo ends before it.
 int64_t first_frame_at(const song_map& map, const moment& m, int fps);
 
+// On the live grid, where a frame is a millisecond: the first millisecond at
+// which the song stands at `position` or beyond (-1 when the demo ends
+// first), and the demo's end, the first millisecond past its last position.
+int64_t live_ms_reaching(const song_map& map, int position);
+int64_t live_end_ms(const song_map& map);
+
 // Brings the loaded song and the runner to just before frame `frame` of the
 // grid is drawn, as if frames 0..frame-1 had been drawn: the song and its
 // voices (so the next audio callback mixes what a run from the start mixes

@@ -62,12 +62,8 @@ constexpr int MS_PER_SECOND = 1000;
 
 // The first live frame (= ms) of a chapter, or -1 when the demo ends first.
 int64_t chapter_start_ms(const song_map& map, int chapter) {
-    moment m;
-    m.position = demo_chapters[chapter].first_position;
-    return first_frame_at(map, m, LIVE_FPS);
+    return live_ms_reaching(map, demo_chapters[chapter].first_position);
 }
-
-int64_t end_ms(const song_map& map) { return frame_seeing(map.end_sample, LIVE_FPS); }
 
 }  // namespace
 
@@ -84,7 +80,7 @@ viewer_action action_for_pad(int button, pad_layout layout) {
 }
 
 int64_t seek_target_ms(const song_map& map, viewer_action action, int64_t now_ms, int position) {
-    const int64_t end = end_ms(map);
+    const int64_t end = live_end_ms(map);
     int64_t target = -1;
     switch (action) {
         case ACTION_BACK: target = std::max<int64_t>(now_ms - SEEK_STEP_MS, 0); break;

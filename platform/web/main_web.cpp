@@ -55,12 +55,7 @@ uint8_t* module_copy() {
     return playing.data();
 }
 
-// The first millisecond at which the song stands at `position` (a seek there
-// shows that position, not the row before it).
-int64_t ms_reaching(int position) {
-    return frame_seeing(std::max<int64_t>(sample_reaching(song, position), 0), LIVE_FPS);
-}
-int64_t total_ms() { return ms_of_samples(song.end_sample); }
+int64_t total_ms() { return live_end_ms(song); }
 
 // The song laid out once, with the silent driver, before any sound may play:
 // the page shows the scenes on its timeline from the start card on.
@@ -75,7 +70,9 @@ void map_the_song() {
                 var o = window.ombrolux || (window.ombrolux = {});
                 (o.scenes = o.scenes || []).push(({name : UTF8ToString($0), position : $1, ms : $2}));
             },
-            chapter.name, chapter.first_position, int(ms_reaching(chapter.first_position)));
+            // The first millisecond at the chapter's position: a seek there
+            // shows that position, not the row before it.
+            chapter.name, chapter.first_position, int(live_ms_reaching(song, chapter.first_position)));
     }
     EM_ASM({ window.ombrolux.total = $0; }, int(total_ms()));
 }
