@@ -107,9 +107,11 @@ int64_t pt_seek(int64_t target, pt_tickwatch on_tick, void* user) {
     };
     // The same steps as pt_audiocallback over one long buffer.
     bool going = true;
-    while (going && pt_ticks.samples_done < target) {
-        if (pt_ticks.carry_samples == 0) going = tick();
-        if (!going) break;
+    while (pt_ticks.samples_done < target) {
+        if (pt_ticks.carry_samples == 0) {
+            going = tick();
+            if (!going) break;
+        }
         const int k = int(std::min<int64_t>(pt_ticks.carry_samples, target - pt_ticks.samples_done));
         pt_advancevoices(k);
         pt_ticks.samples_done += k;
