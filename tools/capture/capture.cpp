@@ -334,15 +334,13 @@ int list_scenes() {
         fail(std::string("the sound system did not start: ") + (*load_error ? load_error : driver_error));
     static song_map map;
     build_song_map(map);
-    std::printf("scene       position  time\n");
-    for (const demo_chapter& c : demo_chapters) {
-        const int64_t ms = ms_of_samples(std::max<int64_t>(sample_reaching(map, c.first_position), 0));
-        std::printf("%-10s  %8d  %d:%02d.%d\n", c.name, c.first_position, int(ms / 60000), int(ms / 1000 % 60),
+    const auto line = [](const char* name, int position, int64_t ms) {
+        std::printf("%-10s  %8d  %d:%02d.%d\n", name, position, int(ms / 60000), int(ms / 1000 % 60),
                     int(ms / 100 % 10));
-    }
-    const int64_t end = ms_of_samples(map.end_sample);
-    std::printf("%-10s  %8d  %d:%02d.%d\n", "(end)", LAST_POSITION + 1, int(end / 60000), int(end / 1000 % 60),
-                int(end / 100 % 10));
+    };
+    std::printf("scene       position  time\n");
+    for (const demo_chapter& c : demo_chapters) line(c.name, c.first_position, live_ms_reaching(map, c.first_position));
+    line("(end)", LAST_POSITION + 1, live_end_ms(map));
     return 0;
 }
 
@@ -388,9 +386,9 @@ int main(int argc, char** argv) {
     offline_demo demo;
     if (!offline_start(demo, opt.fps))
         fail(std::string("the sound system did not start: ") + (*load_error ? load_error : driver_error));
-    static song_map map;
-    build_song_map(map);
     if (opt.has_from) {
+        static song_map map;
+        build_song_map(map);
         const int64_t first = first_frame_at(map, opt.from, opt.fps);
         if (first < 0) fail("the demo ends before --from " + moment_name(opt.from));
         for (const moment& m : opt.at)
