@@ -8,9 +8,9 @@
 
 #include "effects/halftone.h"
 #include "runner/frame.h"
-#include "runner/mesh_scenes.h"
+#include "runner/scenes/mesh_scenes.h"
 #include "runner/runner_state.h"
-#include "runner/scenes.h"
+#include "runner/script/schedule.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "assets/catalogue.h"
 #include "effects/blur.h"
 #include "effects/overlays.h"
-#include "runner/picture_layers.h"
+#include "runner/scenes/picture_layers.h"
 #include "runner/runner_state.h"
-#include "runner/texture_scenes.h"
+#include "runner/scenes/texture_scenes.h"
 
 namespace {
 

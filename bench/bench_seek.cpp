@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "runner/offline_demo.h"
-#include "runner/seek.h"
-#include "runner/song_map.h"
+#include "runner/time/seek.h"
+#include "runner/time/song_map.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Frame-rate probe for the real program: preloaded into it, it counts the
 // frames presented (SDL_Flip, or SDL_SetColors, which presents a frame whose
 // palette changed) and prints the frames shown in every wall-clock second to
-// stderr at exit.  LD_PRELOAD=build/bench/libflip_rate.so build/runner/ombrolux
+// stderr at exit.  LD_PRELOAD=build/bench/libflip_rate.so build/app/desktop/ombrolux
 #include <dlfcn.h>
 
 #include <chrono>

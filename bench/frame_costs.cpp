@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "runner/offline_demo.h"
-#include "runner/scenes.h"
+#include "runner/script/schedule.h"
 
 namespace {
 

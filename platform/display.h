@@ -47,17 +47,6 @@ bool pad_in_controller_layout();
 // and nothing else runs; a desktop wants the frames paced to its display.
 bool frame_loop_free_running();
 
-// Frames the audio device has taken from the callback but not yet played:
-// the buffer it was opened with. 0 without sound.
-int audio_latency_frames();
-// Frames one audio callback mixes. 0 without sound.
-int audio_callback_frames();
-
-// Keeps the music from moving (the audio callback, or the silent mode's
-// timer), for a pause or a seek, and lets it go on again.
-void hold_music();
-void release_music();
-
 // What present_frame shows on lines 0..19 and 220..239 (320 bytes a line),
 // until changed; null leaves the bands as they are.
 void set_screen_bands(const uint8_t* top, const uint8_t* bottom);

@@ -14,8 +14,6 @@
 #include "core/present.h"
 #include "core/screen.h"
 #include "platform/display.h"
-#include "sound/pt_driver.h"
-#include "sound/ticks.h"
 
 // The portable key codes are SDL 1.2's own numbers.
 static_assert(key::TAB == SDLK_TAB && key::ESCAPE == SDLK_ESCAPE && key::SPACE == SDLK_SPACE && key::PLUS == SDLK_PLUS);
@@ -46,7 +44,6 @@ constexpr const char* CONSOLE_VIDEO_DRIVER = "fbcon";
 constexpr const char* CONTROLLERS_VARIABLE = "SDL12COMPAT_USE_GAME_CONTROLLERS";
 constexpr int MIN_WINDOW_SCALE = 2;
 // SDL rounds timer periods up to this.
-constexpr Uint32 SDL_TIMER_SLICE_MS = 10;
 
 constexpr const char* MENU_DIRECTORY = "/usr/gp2x";
 constexpr const char* MENU_PROGRAM = "/usr/gp2x/gp2xmenu";
@@ -169,32 +166,6 @@ bool pad_in_controller_layout() {
 bool frame_loop_free_running() {
     char name[32] = "";
     return SDL_VideoDriverName(name, sizeof name) && std::strcmp(name, CONSOLE_VIDEO_DRIVER) == 0;
-}
-
-// SDL 1.2 reports no device delay beyond the buffer it was opened with, and
-// the buffer is the one asked for (SDL converts to the device's format).
-int audio_latency_frames() { return output_mode == OUTPUT_SILENT ? 0 : AUDIO_BUFFER_SAMPLES; }
-int audio_callback_frames() { return output_mode == OUTPUT_SILENT ? 0 : AUDIO_BUFFER_SAMPLES; }
-
-void hold_music() {
-    if (output_mode != OUTPUT_SILENT) {
-        // Returns once no callback runs: SDL takes the device lock to pause.
-        SDL_PauseAudio(1);
-        SDL_LockAudio();
-        SDL_UnlockAudio();
-        return;
-    }
-    SDL_SetTimer(0, nullptr);
-    // A timer call already under way finishes within one of its periods.
-    SDL_Delay(Uint32(pt_ticks.tick_interval) + SDL_TIMER_SLICE_MS);
-}
-
-void release_music() {
-    if (output_mode != OUTPUT_SILENT) {
-        SDL_PauseAudio(0);
-        return;
-    }
-    SDL_SetTimer(Uint32(pt_ticks.tick_interval), pt_timertick);
 }
 
 void set_screen_bands(const uint8_t* top, const uint8_t* bottom) {

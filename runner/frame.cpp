@@ -1,9 +1,9 @@
 #include "runner/frame.h"
 
 #include "effects/film_damage.h"
-#include "runner/fades.h"
+#include "runner/script/fades.h"
 #include "runner/runner_state.h"
-#include "runner/scenes.h"
+#include "runner/script/schedule.h"
 
 namespace {
 constexpr int MS_PER_DAMAGE_STEP = 20;

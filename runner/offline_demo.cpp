@@ -7,7 +7,7 @@
 #include "core/palette.h"
 #include "core/shared_rand.h"
 #include "runner/frame.h"
-#include "runner/palettes.h"
+#include "runner/script/palettes.h"
 #include "runner/runner_state.h"
 #include "sound/loader.h"
 #include "sound/pt_driver.h"

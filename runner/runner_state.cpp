@@ -6,10 +6,10 @@
 #include "core/byte_swap.h"
 #include "effects/blur.h"
 #include "effects/halftone.h"
-#include "runner/fades.h"
-#include "runner/mesh_scenes.h"
-#include "runner/scenes.h"
-#include "runner/texture_scenes.h"
+#include "runner/script/fades.h"
+#include "runner/scenes/mesh_scenes.h"
+#include "runner/script/schedule.h"
+#include "runner/scenes/texture_scenes.h"
 #include "vector/crawler.h"
 
 uint8_t work_buffer[PICTURE_BYTES];

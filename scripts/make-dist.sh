@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 . scripts/ports.sh
 [ $# -ge 2 ] || { echo "usage: scripts/make-dist.sh VERSION HOST_BUILD [JOBS]" >&2; exit 2; }
 VERSION=$1 HOST=$2 JOBS=${3:-2}
-PROGRAMS="runner/ombrolux tools/capture/ombrolux-capture tools/modplay/ombrolux-modplay tools/assets/ombrolux-assets tools/shape/ombrolux-shape"
+PROGRAMS="app/desktop/ombrolux tools/capture/ombrolux-capture tools/modplay/ombrolux-modplay tools/assets/ombrolux-assets tools/shape/ombrolux-shape"
 TARGETS=$(for p in $PROGRAMS; do printf '%s ' "${p##*/}"; done)
 DIST_PORTS=${DIST_PORTS:-arm64 armhf armel}
 # How long a packaged demo may take to start (qemu on a loaded machine is slow).

@@ -3,7 +3,7 @@
 # video file instead (once the capture tool is built).
 BUILD=${1:-build}
 if [ -n "$DISPLAY" ] || [ -n "$WAYLAND_DISPLAY" ]; then
-    exec "$BUILD/runner/ombrolux"
+    exec "$BUILD/app/desktop/ombrolux"
 fi
 echo "No display found (DISPLAY is not set)."
 CAPTURE="$BUILD/tools/capture/ombrolux-capture"

@@ -5,8 +5,8 @@
 
 #include "assets/catalogue.h"
 #include "core/palette.h"
-#include "runner/fades.h"
-#include "runner/palettes.h"
+#include "runner/script/fades.h"
+#include "runner/script/palettes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "assets/catalogue.h"
-#include "runner/mesh_scenes.h"
+#include "runner/scenes/mesh_scenes.h"
 #include "runner/runner_state.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runner/moment.h"
+#include "runner/time/moment.h"
 
 TEST(CaptureMoment, PositionsAndTimes) {
     struct row {

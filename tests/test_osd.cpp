@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "assets/catalogue.h"
-#include "runner/osd.h"
-#include "runner/palettes.h"
+#include "runner/viewer/osd.h"
+#include "runner/script/palettes.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/output_file.h"
-#include "platform/png_image.h"
-#include "platform/wav_writer.h"
+#include "output/output_file.h"
+#include "output/png_image.h"
+#include "output/wav_writer.h"
 
 namespace fs = std::filesystem;
 

@@ -8,8 +8,8 @@
 #include "core/software_volume.h"
 #include "sound/ticks.h"
 #include "runner/runner_state.h"
-#include "runner/song_wait.h"
-#include "runner/volume.h"
+#include "runner/time/song_wait.h"
+#include "runner/viewer/volume.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "assets/catalogue.h"
 #include "core/shared_rand.h"
 #include "runner/runner_state.h"
-#include "runner/scenes.h"
+#include "runner/script/schedule.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runner/picture_layers.h"
+#include "runner/scenes/picture_layers.h"
 #include "runner/runner_state.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "assets/catalogue.h"
 #include "runner/runner_state.h"
-#include "runner/texture_scenes.h"
+#include "runner/scenes/texture_scenes.h"
 
 namespace {
 

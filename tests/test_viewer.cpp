@@ -5,10 +5,10 @@
 #include <string>
 
 #include "runner/offline_demo.h"
-#include "runner/scenes.h"
-#include "runner/seek.h"
-#include "runner/song_map.h"
-#include "runner/viewer.h"
+#include "runner/script/schedule.h"
+#include "runner/time/seek.h"
+#include "runner/time/song_map.h"
+#include "runner/viewer/viewer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/palette.h"
 #include "core/screen.h"
 #include "runner/offline_demo.h"
-#include "runner/scenes.h"
+#include "runner/script/schedule.h"
 
 namespace {
 

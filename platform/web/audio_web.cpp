@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "sound/audio_spec_sdl.h"
+#include "platform/audio_spec_sdl.h"
 #include "sound/pt_driver.h"
 #include "sound/ticks.h"
 

@@ -3,7 +3,7 @@
 # display without a chosen video driver; music that never starts. Each run is
 # bounded, since a demo that starts by mistake plays for minutes.
 BUILD=$1
-DEMO="$BUILD/runner/ombrolux"
+DEMO="$BUILD/app/desktop/ombrolux"
 [ -x "$DEMO" ] || { echo "skipped: no $DEMO"; exit 77; }
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT

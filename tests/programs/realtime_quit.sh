@@ -4,7 +4,7 @@
 # (Ctrl-C becomes a window-close, which counts as the quit button) and ends
 # with status 0 after failing to find the console's menu program.
 BUILD=$1
-env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" </dev/null >/dev/null &
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$BUILD/app/desktop/ombrolux" </dev/null >/dev/null &
 pid=$!
 sleep 3
 kill -INT $pid
@@ -18,7 +18,7 @@ echo "ombrolux ended with status 0 after a quit request"
 
 
 # Without any usable display the program says so in one line and exits with 1.
-SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" </dev/null >/dev/null 2>"$BUILD/no-display.err"
+SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy "$BUILD/app/desktop/ombrolux" </dev/null >/dev/null 2>"$BUILD/no-display.err"
 status=$?
 lines=$(wc -l <"$BUILD/no-display.err")
 if [ $status -ne 1 ] || [ "$lines" -ne 1 ] || ! grep -q '^ombrolux: ' "$BUILD/no-display.err"; then

@@ -6,10 +6,10 @@
 BUILD=$1
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
-run() { env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" "$@" </dev/null; }
+run() { env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$BUILD/app/desktop/ombrolux" "$@" </dev/null; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    "$BUILD/runner/ombrolux" --stats --mute --at forest </dev/null >"$OUT/stdout" 2>"$OUT/stderr" &
+    "$BUILD/app/desktop/ombrolux" --stats --mute --at forest </dev/null >"$OUT/stdout" 2>"$OUT/stderr" &
 pid=$!
 sleep 4
 kill -INT $pid

@@ -10,7 +10,7 @@ OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 cat >"$OUT/inside.sh" <<INNER
 cd "$OUT"
-ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" --at forest </dev/null >"$OUT/stdout" &
+ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "$BUILD/app/desktop/ombrolux" --at forest </dev/null >"$OUT/stdout" &
 pid=\$!
 for n in \$(seq 1 40); do
     window=\$(xdotool search --name '^Ombrolux\$' 2>/dev/null | head -1)

@@ -10,7 +10,7 @@ trap 'rm -rf "$OUT"' EXIT
 # Screenshots every half second: the first at 1.5 s, the rest until 13 s.
 cat >"$OUT/inside.sh" <<INNER
 # X and D-Bus libraries keep allocations to the end; not ours to report.
-ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "$BUILD/runner/ombrolux" </dev/null >/dev/null &
+ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "$BUILD/app/desktop/ombrolux" </dev/null >/dev/null &
 pid=\$!
 sleep 1.5
 for n in \$(seq 10 33); do

@@ -6,7 +6,7 @@
 #include "core/byte_order.h"
 #include "core/screen.h"
 #include "effects/mesh.h"
-#include "runner/palettes.h"
+#include "runner/script/palettes.h"
 #include "tools/shape/shape_draw.h"
 #include "vector/vector_object.h"
 

@@ -9,8 +9,8 @@
 #include "assets/catalogue.h"
 #include "tools/assets/item_export.h"
 #include "tools/assets/sha256.h"
-#include "platform/output_file.h"
-#include "platform/png_image.h"
+#include "output/output_file.h"
+#include "output/png_image.h"
 
 namespace {
 

@@ -23,17 +23,17 @@
 #include "core/palette.h"
 #include "core/present.h"
 #include "core/screen.h"
-#include "platform/output_file.h"
-#include "platform/png_image.h"
-#include "platform/wav_writer.h"
+#include "output/output_file.h"
+#include "output/png_image.h"
+#include "output/wav_writer.h"
 #include "runner/frame.h"
 #include "runner/offline_demo.h"
-#include "runner/scenes.h"
-#include "runner/seek.h"
-#include "runner/song_map.h"
+#include "runner/script/schedule.h"
+#include "runner/time/seek.h"
+#include "runner/time/song_map.h"
 #include "sound/loader.h"
 #include "sound/pt_driver.h"
-#include "runner/moment.h"
+#include "runner/time/moment.h"
 #include "tools/capture/video_pipe.h"
 
 namespace {
@@ -113,7 +113,7 @@ void usage(FILE* out) {
 // The video being encoded, stopped by fail() and by the signal handler.
 video_pipe* running_video = nullptr;
 
-// Partial outputs are removed at exit (platform/output_file.h); ffmpeg is stopped first.
+// Partial outputs are removed at exit (output/output_file.h); ffmpeg is stopped first.
 [[noreturn]] void fail(const std::string& message) {
     if (running_video) video_abort(*running_video);
     std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());

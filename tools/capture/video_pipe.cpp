@@ -13,7 +13,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/output_file.h"
+#include "output/output_file.h"
 
 extern char** environ;
 

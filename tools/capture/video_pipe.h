@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/output_file.h"
+#include "output/output_file.h"
 
 // True when an ffmpeg executable is on the PATH.
 bool ffmpeg_available();

@@ -1,12 +1,12 @@
 // The files ombrolux-modplay renders to: WAV, or FLAC through libFLAC, told
 // apart by the name's extension. Both are written as every tool's output is
-// (platform/output_file.h): complete or not at all.
+// (output/output_file.h): complete or not at all.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "platform/wav_writer.h"
+#include "output/wav_writer.h"
 
 enum class sound_format { unknown, wav, flac };
 

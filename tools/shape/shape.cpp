@@ -12,7 +12,7 @@
 
 #include "core/read_file.h"
 #include "core/screen.h"
-#include "platform/png_image.h"
+#include "output/png_image.h"
 #include "tools/shape/shape_draw.h"
 #include "vector/cgm.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "runner/palettes.h"
+#include "runner/script/palettes.h"
 
 // started_at: FADE_WAITING, the `elapsed` at which the fade started, or FADE_FINISHED.
 constexpr int32_t FADE_WAITING = -1;

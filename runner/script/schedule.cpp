@@ -1,6 +1,6 @@
 // The demo's script: everything that decides which scene and which text cue is
 // drawn at a song position happens here.
-#include "runner/scenes.h"
+#include "runner/script/schedule.h"
 
 #include <cstring>
 #include <iterator>
@@ -10,10 +10,10 @@
 #include "core/shared_rand.h"
 #include "effects/blur.h"
 #include "effects/overlays.h"
-#include "runner/mesh_scenes.h"
-#include "runner/picture_layers.h"
+#include "runner/scenes/mesh_scenes.h"
+#include "runner/scenes/picture_layers.h"
 #include "runner/runner_state.h"
-#include "runner/texture_scenes.h"
+#include "runner/scenes/texture_scenes.h"
 #include "vector/crawler.h"
 
 // clang-format off

@@ -1,10 +1,10 @@
-#include "runner/viewer.h"
+#include "runner/viewer/viewer.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "runner/scenes.h"
-#include "runner/volume.h"
+#include "runner/script/schedule.h"
+#include "runner/viewer/volume.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/png_image.h"
+#include "output/png_image.h"
 
 #include <png.h>
 
@@ -6,7 +6,7 @@
 
 #include "core/present.h"
 #include "core/screen.h"
-#include "platform/output_file.h"
+#include "output/output_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Everything the picture layers copy into, or mask out of, a buffer happens here.
-#include "runner/picture_layers.h"
+#include "runner/scenes/picture_layers.h"
 
 #include <cassert>
 #include <cstring>

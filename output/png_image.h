@@ -1,5 +1,5 @@
 // PNG files for the tools and the screenshot key: 8-bit indexed (with a palette) or greyscale.
-// Written as every tool's output is (platform/output_file.h): a regular file
+// Written as every tool's output is (output/output_file.h): a regular file
 // appears only once complete, "-" is standard output.
 #pragma once
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "runner/moment.h"
+#include "runner/time/moment.h"
 
 #include <cstdint>
 
-#include "runner/scenes.h"
+#include "runner/script/schedule.h"
 
 namespace {
 

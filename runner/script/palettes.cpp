@@ -1,4 +1,4 @@
-#include "runner/palettes.h"
+#include "runner/script/palettes.h"
 
 #include "assets/catalogue.h"
 #include "core/screen.h"

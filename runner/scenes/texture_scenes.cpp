@@ -1,5 +1,5 @@
 // Everything the texture-map scenes draw into the work buffer happens here.
-#include "runner/texture_scenes.h"
+#include "runner/scenes/texture_scenes.h"
 
 #include <cassert>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "core/portable_math.h"
 #include "core/screen.h"
 #include "runner/runner_state.h"
-#include "runner/scenes.h"
+#include "runner/script/schedule.h"
 
 namespace {
 

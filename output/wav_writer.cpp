@@ -1,5 +1,5 @@
 // WAV output for the tools.
-#include "platform/wav_writer.h"
+#include "output/wav_writer.h"
 
 #include <cstring>
 

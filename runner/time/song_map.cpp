@@ -1,4 +1,4 @@
-#include "runner/song_map.h"
+#include "runner/time/song_map.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Mono or stereo PCM WAV files, written as every tool's output is
-// (platform/output_file.h): a regular file appears only once complete, "-" is
+// (output/output_file.h): a regular file appears only once complete, "-" is
 // standard output, a device or FIFO is written in place. Where the header
 // cannot be rewritten at the end (a pipe), its sizes say "unknown length"
 // (0xFFFFFFFF), as streamed WAV files do.
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/output_file.h"
+#include "output/output_file.h"
 
 struct wav_writer {
     output_file out;

@@ -1,4 +1,4 @@
-#include "runner/volume.h"
+#include "runner/viewer/volume.h"
 
 #include <algorithm>
 

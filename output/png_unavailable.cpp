@@ -1,6 +1,6 @@
 // The browser build has no PNG library: the PNG writers say so instead of
 // writing a file (the frame log, the WAV file and the picture are unaffected).
-#include "platform/png_image.h"
+#include "output/png_image.h"
 
 namespace {
 constexpr const char* NO_PNG = "PNG output is not part of this build";

@@ -1,5 +1,5 @@
 // Everything that sets the display palette happens here.
-#include "runner/fades.h"
+#include "runner/script/fades.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Everything the forest and letter scenes draw with the mesh renderer happens
 // here, including the letter scene's hand-over to the halftone.
-#include "runner/mesh_scenes.h"
+#include "runner/scenes/mesh_scenes.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "core/portable_math.h"
 #include "effects/halftone.h"
 #include "effects/mesh.h"
-#include "runner/picture_layers.h"
+#include "runner/scenes/picture_layers.h"
 #include "runner/runner_state.h"
 #include "sound/loader.h"
 

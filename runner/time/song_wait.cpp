@@ -1,4 +1,4 @@
-#include "runner/song_wait.h"
+#include "runner/time/song_wait.h"
 
 bool wait_for_song(uint32_t limit_ms, int (*songpos)(), uint32_t (*now)(), void (*sleep_ms)(uint32_t)) {
     const uint32_t begin = now();

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "runner/moment.h"
-#include "runner/song_map.h"
+#include "runner/time/moment.h"
+#include "runner/time/song_map.h"
 
 // Frames on a grid of `fps` frames a second, as the frame loop draws them:
 // frame k shows elapsed ⌊k·1000/fps⌋ ms, with the sound mixed up to and

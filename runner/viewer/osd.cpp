@@ -1,4 +1,4 @@
-#include "runner/osd.h"
+#include "runner/viewer/osd.h"
 
 #include <cstdio>
 #include <cstring>

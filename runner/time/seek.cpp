@@ -1,14 +1,14 @@
-#include "runner/seek.h"
+#include "runner/time/seek.h"
 
 #include <algorithm>
 
 #include "core/palette.h"
-#include "runner/fades.h"
-#include "runner/mesh_scenes.h"
-#include "runner/palettes.h"
+#include "runner/script/fades.h"
+#include "runner/scenes/mesh_scenes.h"
+#include "runner/script/palettes.h"
 #include "runner/runner_state.h"
-#include "runner/scenes.h"
-#include "runner/texture_scenes.h"
+#include "runner/script/schedule.h"
+#include "runner/scenes/texture_scenes.h"
 #include "sound/ticks.h"
 
 namespace {

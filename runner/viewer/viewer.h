@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/input_codes.h"
-#include "runner/seek.h"
-#include "runner/song_map.h"
+#include "runner/time/seek.h"
+#include "runner/time/song_map.h"
 
 enum viewer_action {
     ACTION_NONE,
