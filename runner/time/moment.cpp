@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "core/time_units.h"
 #include "runner/script/schedule.h"
 
 namespace {
 
-constexpr int MS_PER_SECOND = 1000;
 constexpr int MAX_FRACTION_DIGITS = 3;  // milliseconds
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
