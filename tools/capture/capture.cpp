@@ -384,6 +384,9 @@ int main(int argc, char** argv) {
 
     const auto wall_start = std::chrono::steady_clock::now();
     offline_demo demo;
+    // The sound is kept only for the outputs that carry it: a --log or
+    // --stills run stays the same size however long it runs.
+    demo.keep_audio = !opt.wav.empty() || !opt.video.empty();
     if (!offline_start(demo, opt.fps))
         fail(std::string("the sound system did not start: ") + (*load_error ? load_error : driver_error));
     if (opt.has_from) {
