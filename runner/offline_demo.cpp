@@ -6,6 +6,7 @@
 #include "assets/catalogue.h"
 #include "core/palette.h"
 #include "core/shared_rand.h"
+#include "core/time_units.h"
 #include "runner/frame.h"
 #include "runner/script/palettes.h"
 #include "runner/runner_state.h"
@@ -14,9 +15,6 @@
 #include "sound/ticks.h"
 
 namespace {
-
-constexpr int TICKS_PER_SECOND = 54;
-constexpr int CALLBACK_SAMPLES = 2048;  // the platform-audio buffer
 
 // The loader converts a module in place, so every run loads its own copy of
 // the built-in module as it was linked in; the copy lives as long as it plays.
@@ -28,9 +26,9 @@ std::vector<uint8_t>& module_copy() {
 }
 
 void produce_audio(offline_demo& demo, int64_t target) {
-    int16_t block[CALLBACK_SAMPLES];
+    int16_t block[AUDIO_BUFFER_SAMPLES];
     while (demo.samples_done < target) {
-        const int n = int(std::min<int64_t>(CALLBACK_SAMPLES, target - demo.samples_done));
+        const int n = int(std::min<int64_t>(AUDIO_BUFFER_SAMPLES, target - demo.samples_done));
         pt_audiocallback(nullptr, reinterpret_cast<uint8_t*>(block), n * int(sizeof(int16_t)));
         if (demo.keep_audio) demo.audio.insert(demo.audio.end(), block, block + n);
         demo.samples_done += n;
@@ -46,10 +44,10 @@ bool offline_start(offline_demo& demo, int fps) {
     demo.audio.clear();
     reset_shared_rand();
     reset_runner_state();
-    if (!pt_offlinedriver(OFFLINE_RATE)) return false;
+    if (!pt_offlinedriver(OUTPUT_RATE_16_BIT)) return false;
     if (!pt_loadmod(module_copy().data())) return false;
     prepare_scene_tables();
-    if (!pt_startoffline(TICKS_PER_SECOND)) return false;
+    if (!pt_startoffline(MODULE_TICK_RATE)) return false;
     set_palette_range(0, PALETTE_ENTRIES, palette_bytes(PALETTE_BLACK));
     return true;
 }
@@ -57,10 +55,10 @@ bool offline_start(offline_demo& demo, int fps) {
 offline_frame offline_next_frame(offline_demo& demo) {
     const int64_t k = demo.frame++;
     // Samples 0..⌊k·44100/fps⌋: the tick that falls on the frame's own sample has run.
-    produce_audio(demo, k * OFFLINE_RATE / demo.fps + 1);
+    produce_audio(demo, k * OUTPUT_RATE_16_BIT / demo.fps + 1);
     offline_frame f;
     f.index = k;
-    f.elapsed = int(k * 1000 / demo.fps);
+    f.elapsed = int(k * MS_PER_SECOND / demo.fps);
     f.position = pt_songpos();
     f.picture = draw_frame(f.position, f.elapsed);
     f.last = frame_loop_done(f.position);

@@ -35,7 +35,6 @@ namespace {
 constexpr const char* PROGRAM = "ombrolux";
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
-constexpr int TICKS_PER_SECOND = 54;
 // How long to wait for the music before running on the silent driver instead.
 constexpr uint32_t SONG_WAIT_LIMIT_MS = 3000;
 // A display's refresh when it cannot be asked (SDL 1.2 cannot tell).
@@ -280,7 +279,7 @@ int main(int argc, char** argv) {
     pt_loadmod(asset_module);
     prepare_scene_tables();
     // The map runs the song silently, so it comes before the music starts.
-    pt_startclock(TICKS_PER_SECOND, nullptr);
+    pt_startclock(MODULE_TICK_RATE, nullptr);
     build_song_map(map);
     int64_t start_ms = 0;
     if (opt.start_at) {
@@ -290,13 +289,13 @@ int main(int argc, char** argv) {
             return usage_error("the demo ends before --at " + moment_name(opt.at));
         }
     }
-    if (!pt_starttimer(TICKS_PER_SECOND) || !song_started()) {
+    if (!pt_starttimer(MODULE_TICK_RATE) || !song_started()) {
         // The audio device took the music but never played it: run silently.
         // The song stays loaded (its cells are converted in place, once).
         pt_stop();
         pt_nosounddriver();
         pt_seek(0);  // the song starts again with the clock
-        if (!pt_starttimer(TICKS_PER_SECOND) || !song_started()) {
+        if (!pt_starttimer(MODULE_TICK_RATE) || !song_started()) {
             std::fprintf(stderr, "%s: the music did not start, not even without sound\n", PROGRAM);
             pt_stop();
             close_display();

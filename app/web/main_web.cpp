@@ -29,11 +29,10 @@
 
 namespace {
 
-constexpr int TICKS_PER_SECOND = 54;
 // Behind the clock by more than this (a tab back from the background, where
 // neither frames nor the audio device ran), the song is sought to where the
 // clock says rather than mixed up to it in one frame.
-constexpr int64_t BACKLOG_LIMIT_SAMPLES = SAMPLE_RATE / 4;
+constexpr int64_t BACKLOG_LIMIT_SAMPLES = OUTPUT_RATE_16_BIT / 4;
 
 // title: the page's start card; running: frames; ended: the song's end or a quit key.
 enum class phase { title, running, ended };
@@ -62,7 +61,7 @@ int64_t total_ms() { return live_end_ms(song); }
 void map_the_song() {
     pt_nosounddriver();
     pt_loadmod(module_copy());
-    pt_startclock(TICKS_PER_SECOND, nullptr);
+    pt_startclock(MODULE_TICK_RATE, nullptr);
     build_song_map(song);
     for (const demo_chapter& chapter : demo_chapters) {
         EM_ASM(
@@ -119,10 +118,10 @@ void start_demo() {
     web_open_audio();
     pt_loadmod(module_copy());
     prepare_scene_tables();
-    if (!pt_starttimer(TICKS_PER_SECOND)) {
+    if (!pt_starttimer(MODULE_TICK_RATE)) {
         pt_stop();
         pt_nosounddriver();
-        pt_starttimer(TICKS_PER_SECOND);
+        pt_starttimer(MODULE_TICK_RATE);
     }
     set_palette_range(0, PALETTE_ENTRIES, palette_bytes(PALETTE_BLACK));
     frames = 0;

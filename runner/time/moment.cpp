@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/time_units.h"
 #include "runner/script/schedule.h"
 #include "runner/time/seek.h"
 #include "sound/loader.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int MS_PER_SECOND = 1000;
 constexpr int MAX_FRACTION_DIGITS = 3;  // milliseconds
 constexpr int SECONDS_PER_MINUTE = 60;
 constexpr int MS_PER_TENTH = 100;
