@@ -122,9 +122,11 @@ bool parse_moment(const std::string& input, moment& m, std::string& reason, bare
         }
         if (count < 2) return false;
         // Every field after the first counts up to 59 (the seconds to 59.999).
-        if (fields[count - 1] >= 60 * MS_PER_SECOND || (count == 3 && fields[1] >= 60)) return false;
+        if (fields[count - 1] >= SECONDS_PER_MINUTE * MS_PER_SECOND || (count == 3 && fields[1] >= SECONDS_PER_MINUTE))
+            return false;
         ms = fields[count - 1];
-        for (int k = count - 2, unit = 60; k >= 0; --k, unit *= 60) ms += fields[k] * unit * MS_PER_SECOND;
+        for (int k = count - 2, unit = SECONDS_PER_MINUTE; k >= 0; --k, unit *= SECONDS_PER_MINUTE)
+            ms += fields[k] * unit * MS_PER_SECOND;
     }
     if (ms > MAX_MOMENT_MS) {
         reason = "time " + quoted(text) + " is past 24 hours";
