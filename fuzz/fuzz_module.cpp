@@ -17,7 +17,7 @@ namespace {
 constexpr int TICKS = 2000;
 // Short ticks keep a run quick; the voices still cross sample ends and loops.
 constexpr int SAMPLES_PER_TICK = 5;
-constexpr int TICK_RATE = OUTPUT_RATE_HIGH / SAMPLES_PER_TICK;
+constexpr int TICK_RATE = OUTPUT_RATE_16_BIT / SAMPLES_PER_TICK;
 constexpr int SAMPLES = TICKS * SAMPLES_PER_TICK;
 // Callback calls of the platform's buffer size, the last one shorter.
 constexpr int CALL_SAMPLES = AUDIO_BUFFER_SAMPLES;
@@ -39,7 +39,7 @@ void check_song(const pt_song& song, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A fresh start for every module: voices and sample records reset.
-    if (!pt_offlinedriver(OUTPUT_RATE_HIGH)) std::abort();
+    if (!pt_offlinedriver(OUTPUT_RATE_16_BIT)) std::abort();
     // The loader converts the patterns where they lie, so it gets a writable
     // copy, exactly the input's size so that a read past the end is caught.
     const std::unique_ptr<uint8_t[]> module(new uint8_t[size]);

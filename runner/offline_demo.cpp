@@ -10,7 +10,7 @@
 
 namespace {
 
-int offline_driver() { return pt_offlinedriver(OFFLINE_RATE); }
+int offline_driver() { return pt_offlinedriver(OUTPUT_RATE_16_BIT); }
 
 // The platform-audio driver's operations with no device: the capture calls
 // the audio callback itself, so nothing runs by itself or has to be stopped.
@@ -39,10 +39,10 @@ bool offline_start(offline_demo& demo, int fps) {
 offline_frame offline_next_frame(offline_demo& demo) {
     const int64_t k = demo.frame++;
     // Samples 0..⌊k·44100/fps⌋: the tick that falls on the frame's own sample has run.
-    produce_audio(demo, k * OFFLINE_RATE / demo.fps + 1);
+    produce_audio(demo, k * OUTPUT_RATE_16_BIT / demo.fps + 1);
     offline_frame f;
     f.index = k;
-    f.elapsed = int(k * 1000 / demo.fps);
+    f.elapsed = int(k * MS_PER_SECOND / demo.fps);
     f.position = pt_songpos();
     f.picture = draw_frame(f.position, f.elapsed);
     f.last = frame_loop_done(f.position);

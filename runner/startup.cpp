@@ -24,7 +24,7 @@ uint8_t* fresh_module_copy() {
 }
 
 bool start_music(const demo_sound& sound) {
-    return sound.start_music(DEMO_TICK_RATE) && (!sound.song_started || sound.song_started());
+    return sound.start_music(MODULE_TICK_RATE) && (!sound.song_started || sound.song_started());
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ bool prepare_demo(const demo_sound& sound, song_map* map) {
     if (!pt_loadmod(fresh_module_copy())) return false;
     prepare_scene_tables();
     if (map) {
-        if (!pt_startclock(DEMO_TICK_RATE, nullptr)) return false;
+        if (!pt_startclock(MODULE_TICK_RATE, nullptr)) return false;
         build_song_map(*map);
     }
     return true;

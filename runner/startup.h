@@ -1,13 +1,11 @@
 // The demo's one start-up, for the desktop, the page and the offline capture:
-// everything from a fresh state to the first frame, in one order, at one tick
-// rate. Each front end hands in how its sound reaches the listener; the start
-// order, the module copy and the fall-back to silence are decided here.
+// everything from a fresh state to the first frame, in one order, at the
+// module's own tick rate (MODULE_TICK_RATE). Each front end hands in how its
+// sound reaches the listener; the start order, the module copy and the
+// fall-back to silence are decided here.
 #pragma once
 
 #include "runner/time/song_map.h"
-
-// The built-in song plays at this many replayer ticks per second.
-constexpr int DEMO_TICK_RATE = 54;
 
 // How a front end's sound starts and stops. The sound system's platform
 // functions stand behind it (pt_starttimer, pt_stop, the driver choice); the

@@ -33,7 +33,7 @@ namespace {
 // Behind the clock by more than this (a tab back from the background, where
 // neither frames nor the audio device ran), the song is sought to where the
 // clock says rather than mixed up to it in one frame.
-constexpr int64_t BACKLOG_LIMIT_SAMPLES = SAMPLE_RATE / 4;
+constexpr int64_t BACKLOG_LIMIT_SAMPLES = OUTPUT_RATE_16_BIT / 4;
 
 // title: the page's start card; running: frames; ended: the song's end or a quit key.
 enum class phase { title, running, ended };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/time_units.h"
 #include "runner/runner_state.h"
 #include "runner/script/schedule.h"
 #include "runner/viewer/volume.h"
@@ -59,7 +60,6 @@ constexpr pad_binding PAD_BINDINGS[] = {
     {PAD_CONTROLLER, pad::Y, ACTION_DISPLAY},
 };
 
-constexpr int MS_PER_SECOND = 1000;
 
 // The first live frame (= ms) of a chapter, or -1 when the demo ends first.
 int64_t chapter_start_ms(const song_map& map, int chapter) {
@@ -117,7 +117,7 @@ demo_moment shown_moment(shown_clock& clock, const song_map& map, uint32_t mixed
         clock.mixed_at = now_ms;
     }
     const int64_t since = std::max<int32_t>(int32_t(now_ms - clock.mixed_at), 0);
-    const int64_t moved = std::min<int64_t>(since * SAMPLE_RATE / MS_PER_SECOND, clock.callback_frames);
+    const int64_t moved = std::min<int64_t>(since * OUTPUT_RATE_16_BIT / MS_PER_SECOND, clock.callback_frames);
     demo_moment m = heard_moment(map, int64_t(mixed) + moved, clock.latency);
     if (m.produced < clock.floor) m = heard_moment(map, clock.floor, 0);
     m.frame = m.elapsed;

@@ -370,7 +370,7 @@ int main(int argc, char** argv) {
         log.put("frame\telapsed_ms\tposition\tframe_hash\tpalette_hash\tluma\n", error);
     }
     wav_writer wav;
-    if (!opt.wav.empty() && !wav_open(wav, opt.wav, OFFLINE_RATE, int(sizeof(int16_t)), error))
+    if (!opt.wav.empty() && !wav_open(wav, opt.wav, OUTPUT_RATE_16_BIT, int(sizeof(int16_t)), error))
         fail(opt.wav + ": " + error);
     output_file video_out;
     video_pipe video;
@@ -449,7 +449,7 @@ int main(int argc, char** argv) {
         std::string sound;
         wav_writer clip_sound;
         if (!output_scratch(sound, ".wav", error) ||
-            !wav_open(clip_sound, sound, OFFLINE_RATE, int(sizeof(int16_t)), error) ||
+            !wav_open(clip_sound, sound, OUTPUT_RATE_16_BIT, int(sizeof(int16_t)), error) ||
             !save_wav(clip_sound, demo.audio, &error))
             fail("the video's sound: " + error);
         running_video = nullptr;
@@ -459,7 +459,7 @@ int main(int argc, char** argv) {
     }
 
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-    const double duration = double(demo.samples_done) / OFFLINE_RATE;
+    const double duration = double(demo.samples_done) / OUTPUT_RATE_16_BIT;
     std::fprintf(stderr, "%s: %lld frames, %.1f s of demo, %.1f s wall time, %.1f frames/s\n", PROGRAM,
                  static_cast<long long>(frames), duration, wall, double(frames) / std::max(wall, 1e-9));
     return 0;
