@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         channels = odd + 1;
         break;
     }
-    const auto module = fuzz_load_module(bytes.data(), bytes.size(), OUTPUT_RATE_HIGH);
+    const auto module = fuzz_load_module(bytes.data(), bytes.size(), OUTPUT_RATE_16_BIT);
     if (!module) return 0;
     if (channels != 0 && loaded_song.channels != channels) std::abort();
     fuzz_play_ticks(TICKS);

@@ -14,7 +14,7 @@ constexpr int TICKS = 2000;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto module = fuzz_load_module(data, size, OUTPUT_RATE_HIGH);
+    const auto module = fuzz_load_module(data, size, OUTPUT_RATE_16_BIT);
     if (module) fuzz_play_ticks(TICKS);
     return 0;
 }

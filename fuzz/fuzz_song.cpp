@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int SAMPLES_PER_TICK = 5;
-constexpr int TICK_RATE = OUTPUT_RATE_HIGH / SAMPLES_PER_TICK;
+constexpr int TICK_RATE = OUTPUT_RATE_16_BIT / SAMPLES_PER_TICK;
 // Callback calls of the platform's buffer size, the last one shorter.
 constexpr int CALL_SAMPLES = AUDIO_BUFFER_SAMPLES;
 

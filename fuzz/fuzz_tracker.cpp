@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.tracker_timing = flags & TRACKER;
     settings.stereo = flags & STEREO;
     settings.interpolate = flags & INTERPOLATE;
-    settings.rate = flags & LOW_RATE ? OUTPUT_RATE_LOW : OUTPUT_RATE_HIGH;
+    settings.rate = flags & LOW_RATE ? OUTPUT_RATE_8_BIT : OUTPUT_RATE_16_BIT;
     settings.ticks_per_second = LOWEST_TICK_RATE + data[1];
     const auto module = fuzz_load_module(data + SETTINGS_BYTES, size - SETTINGS_BYTES, settings.rate);
     if (!module) return 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "assets/catalogue.h"
+#include "core/time_units.h"
 
 namespace {
 
@@ -18,7 +19,6 @@ constexpr char UNKNOWN = '?';
 constexpr int RED_WEIGHT = 299, GREEN_WEIGHT = 587, BLUE_WEIGHT = 114;
 constexpr int MARGIN = 4;
 constexpr int TEXT_TOP = (BAND_HEIGHT - CELL_H) / 2;
-constexpr int MS_PER_SECOND = 1000;
 constexpr int SECONDS_PER_MINUTE = 60;
 constexpr int LINE_CHARS = SCREEN_WIDTH / CELL_W + 1;
 

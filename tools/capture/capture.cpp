@@ -366,6 +366,9 @@ int main(int argc, char** argv) {
 
     const auto wall_start = std::chrono::steady_clock::now();
     offline_demo demo;
+    // The sound is kept only for the outputs that carry it: a --log or
+    // --stills run stays the same size however long it runs.
+    demo.keep_audio = !opt.wav.empty() || !opt.video.empty();
     if (!offline_start(demo, opt.fps))
         fail(std::string("the sound system did not start: ") + (*load_error ? load_error : driver_error));
     // The song map places --from, --until and --at on the frame grid: needed
@@ -413,7 +416,7 @@ int main(int argc, char** argv) {
         log.put("frame\telapsed_ms\tposition\tframe_hash\tpalette_hash\tluma\n", error);
     }
     wav_writer wav;
-    if (!opt.wav.empty() && !wav_open(wav, opt.wav, OFFLINE_RATE, int(sizeof(int16_t)), error))
+    if (!opt.wav.empty() && !wav_open(wav, opt.wav, OUTPUT_RATE_16_BIT, int(sizeof(int16_t)), error))
         fail(opt.wav + ": " + error);
     output_file video_out;
     video_pipe video;
@@ -473,7 +476,7 @@ int main(int argc, char** argv) {
         std::string sound;
         wav_writer clip_sound;
         if (!output_scratch(sound, ".wav", error) ||
-            !wav_open(clip_sound, sound, OFFLINE_RATE, int(sizeof(int16_t)), error) ||
+            !wav_open(clip_sound, sound, OUTPUT_RATE_16_BIT, int(sizeof(int16_t)), error) ||
             !save_wav(clip_sound, demo.audio, &error))
             fail("the video's sound: " + error);
         running_video = nullptr;
@@ -485,7 +488,7 @@ int main(int argc, char** argv) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
     // What this run covered: the frames it drew and the stretch of the demo
     // they span (a clip's own length, not where it ends).
-    const double duration = double(demo.samples_done - first_sample) / OFFLINE_RATE;
+    const double duration = double(demo.samples_done - first_sample) / OUTPUT_RATE_16_BIT;
     std::fprintf(stderr, "%s: %lld frames, %.1f s of demo, %.1f s wall time, %.1f frames/s\n", PROGRAM,
                  static_cast<long long>(frames), duration, wall, double(frames) / std::max(wall, 1e-9));
     return 0;
