@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/time_units.h"
+#include "runner/runner_state.h"
 #include "runner/script/schedule.h"
 #include "runner/viewer/volume.h"
 
@@ -40,13 +41,13 @@ struct pad_binding {
     viewer_action action;
 };
 
-// One table for both layouts: the console's raw numbers (B and X end, the
-// volume buttons), and a game controller's named buttons.
+// One table for both layouts: the console's buttons (B and X end, the
+// volume buttons), and a game controller's.
 constexpr pad_binding PAD_BINDINGS[] = {
-    {PAD_CONSOLE, 13, ACTION_QUIT},
-    {PAD_CONSOLE, 14, ACTION_QUIT},
-    {PAD_CONSOLE, 16, ACTION_VOLUME_UP},
-    {PAD_CONSOLE, 17, ACTION_VOLUME_DOWN},
+    {PAD_CONSOLE, console_button::B, ACTION_QUIT},
+    {PAD_CONSOLE, console_button::X, ACTION_QUIT},
+    {PAD_CONSOLE, console_button::VOLUME_UP, ACTION_VOLUME_UP},
+    {PAD_CONSOLE, console_button::VOLUME_DOWN, ACTION_VOLUME_DOWN},
     {PAD_CONTROLLER, pad::START, ACTION_QUIT},
     {PAD_CONTROLLER, pad::BACK, ACTION_QUIT},
     {PAD_CONTROLLER, pad::RIGHT_SHOULDER, ACTION_VOLUME_UP},
@@ -165,11 +166,27 @@ std::string stats_line(const frame_stats& stats, double cpu_seconds) {
     return line;
 }
 
-bool act_as_button(viewer_action action) {
+namespace {
+
+// The runner-state part of an action, without the device write.
+bool change_runner_state(viewer_action action) {
     switch (action) {
-        case ACTION_QUIT: handle_button(BUTTON_B); return true;
-        case ACTION_VOLUME_UP: handle_button(BUTTON_VOLUME_UP); return true;
-        case ACTION_VOLUME_DOWN: handle_button(BUTTON_VOLUME_DOWN); return true;
+        case ACTION_QUIT: ++runner.quit_requests; return true;
+        case ACTION_VOLUME_UP: step_volume(VOLUME_STEP); return true;
+        case ACTION_VOLUME_DOWN: step_volume(-VOLUME_STEP); return true;
         default: return false;
     }
+}
+
+}  // namespace
+
+bool act_on_runner(viewer_action action) {
+    if (!change_runner_state(action)) return false;
+    if (action != ACTION_QUIT) write_volume();
+    return true;
+}
+
+void handle_button(int button) {
+    change_runner_state(action_for_pad(button, PAD_CONSOLE));
+    write_volume();
 }
