@@ -157,6 +157,9 @@ int shown_elapsed = 0;
 shown_clock shown;
 bool paused = false;
 bool redraw_while_paused = false;
+// While paused with sound: the frame count the device plays up to, which the
+// picture still runs on to (0 once it got there).
+int64_t pause_tail = 0;
 pad_layout pad_numbering = PAD_CONSOLE;
 
 // The on-screen display (Tab), in the bands above and below the picture.
@@ -187,29 +190,40 @@ void save_screenshot() {
     std::fflush(stdout);
 }
 
-// The song, its voices and the scenes brought to `target_ms` with the music
-// held meanwhile; a paused demo stays paused there, showing that moment.
+// The song, its voices and the scenes brought to `target_ms` under the
+// music's lock; a paused demo stays paused there, showing that moment.
 void go_to(int64_t target_ms) {
-    hold_music();
+    lock_music();
     seek_demo(map, target_ms, LIVE_FPS);
+    unlock_music();
     clock_sought(shown, target_ms, platform_ticks());
+    pause_tail = 0;
     if (paused) {
         redraw_while_paused = true;
         shown_elapsed = int(target_ms);
-    } else {
-        release_music();
     }
 }
 
-// Resuming goes on from the moment on screen, so picture and sound start together.
+// With sound, the device plays out what it was given after the pause, so the
+// picture runs on to the last frame mixed and the music resumes from there:
+// nothing is heard twice. Without sound, resuming re-times the silent ticks
+// from the moment on screen.
 void toggle_pause() {
     if (!paused) {
-        hold_music();
+        hold_music(true);
         paused = true;
+        pause_tail = shown.audio ? music_frames_done() : 0;
         return;
     }
     paused = false;
-    go_to(shown_elapsed);
+    pause_tail = 0;
+    if (!shown.audio) {
+        go_to(shown_elapsed);
+        hold_music(false);
+        return;
+    }
+    clock_sought(shown, resume_ms(music_frames_done()), platform_ticks());
+    hold_music(false);
 }
 
 void act(viewer_action action) {
@@ -251,8 +265,9 @@ frame_stats run_frame_loop() {
         const uint32_t begin = platform_ticks();
         poll_input(on_key, on_pad);
         if (runner.quit_requests != 0) break;
-        if (!paused || redraw_while_paused) {
+        if (!paused || redraw_while_paused || pause_tail > 0) {
             const demo_moment now = shown_moment(shown, map, pt_mixedframes(), begin);
+            if (now.produced >= pause_tail) pause_tail = 0;
             if (frame_loop_done(now.position)) break;
             shown_picture = draw_frame(now.position, now.elapsed);
             shown_position = now.position;
