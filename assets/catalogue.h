@@ -46,12 +46,12 @@ constexpr size_t OVERLAY_WIDTH = 196;
 constexpr size_t OVERLAY_HEIGHT = 120;
 constexpr size_t OVERLAY_BYTES = OVERLAY_WIDTH * OVERLAY_HEIGHT;
 // The on-screen display's font: printable ASCII (32..126) in fixed cells side
-// by side, grey coverage, baseline on row STATUS_FONT_BASELINE.
+// by side, full ink (255) or none, baseline on row STATUS_FONT_BASELINE.
 constexpr size_t STATUS_FONT_FIRST = 32;
 constexpr size_t STATUS_FONT_GLYPHS = 95;
-constexpr size_t STATUS_FONT_CELL_WIDTH = 7;
-constexpr size_t STATUS_FONT_CELL_HEIGHT = 11;
-constexpr size_t STATUS_FONT_BASELINE = 8;
+constexpr size_t STATUS_FONT_CELL_WIDTH = 6;
+constexpr size_t STATUS_FONT_CELL_HEIGHT = 12;
+constexpr size_t STATUS_FONT_BASELINE = 10;
 constexpr size_t STATUS_FONT_WIDTH = STATUS_FONT_GLYPHS * STATUS_FONT_CELL_WIDTH;
 constexpr size_t STATUS_FONT_BYTES = STATUS_FONT_WIDTH * STATUS_FONT_CELL_HEIGHT;
 constexpr size_t CREDIT_OVERLAYS_BYTES = OVERLAY_COUNT * OVERLAY_BYTES;

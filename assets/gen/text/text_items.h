@@ -8,11 +8,13 @@
 #include "assets/gen/text/typeset.h"
 
 // The faces every text item is set in: EB Garamond for running text, a
-// blackletter for headings.
+// blackletter for headings, and a bitmap face made for screens (Terminus)
+// for the on-screen display.
 struct text_faces {
     typeface_ptr roman;
     typeface_ptr italic;
     typeface_ptr blackletter;
+    typeface_ptr status;
 };
 
 // The 26 glowing text lines, 320×24 each, followed by 1280 zero bytes.
