@@ -14,23 +14,23 @@
 
 namespace {
 
-constexpr int CELL_W = int(STATUS_FONT_CELL_WIDTH);
-constexpr int CELL_H = int(STATUS_FONT_CELL_HEIGHT);
+constexpr int CELL_W = int(DISPLAY_FONT_CELL_WIDTH);
+constexpr int CELL_H = int(DISPLAY_FONT_CELL_HEIGHT);
 
-// Pixels in which two glyphs of the status font differ.
+// Pixels in which two glyphs of the display font differ.
 int glyph_difference(char a, char b) {
     int differ = 0;
     for (int row = 0; row < CELL_H; ++row)
         for (int col = 0; col < CELL_W; ++col) {
-            const size_t at = size_t(row) * STATUS_FONT_WIDTH + size_t(col);
-            const bool ia = asset_status_font[at + size_t(a - int(STATUS_FONT_FIRST)) * CELL_W] != 0;
-            const bool ib = asset_status_font[at + size_t(b - int(STATUS_FONT_FIRST)) * CELL_W] != 0;
+            const size_t at = size_t(row) * DISPLAY_FONT_WIDTH + size_t(col);
+            const bool ia = asset_display_font[at + size_t(a - int(DISPLAY_FONT_FIRST)) * CELL_W] != 0;
+            const bool ib = asset_display_font[at + size_t(b - int(DISPLAY_FONT_FIRST)) * CELL_W] != 0;
             differ += ia != ib;
         }
     return differ;
 }
 
-TEST(StatusFont, EveryGlyphDiffersAndTheLookalikesClearly) {
+TEST(DisplayFont, EveryGlyphDiffersAndTheLookalikesClearly) {
     for (char a = '!'; a <= '~'; ++a)
         for (char b = char(a + 1); b <= '~'; ++b) EXPECT_GT(glyph_difference(a, b), 0) << a << " and " << b;
     // Each of these pairs was misread in a thresholded book face.

@@ -19,11 +19,11 @@ const uint8_t BAND_RGB[3 * BAND_COLOURS] = {
 
 namespace {
 
-constexpr int CELL_W = int(STATUS_FONT_CELL_WIDTH);
-constexpr int CELL_H = int(STATUS_FONT_CELL_HEIGHT);
-constexpr int FONT_STRIDE = int(STATUS_FONT_WIDTH);
-constexpr int FIRST = int(STATUS_FONT_FIRST);
-constexpr int LAST = FIRST + int(STATUS_FONT_GLYPHS) - 1;
+constexpr int CELL_W = int(DISPLAY_FONT_CELL_WIDTH);
+constexpr int CELL_H = int(DISPLAY_FONT_CELL_HEIGHT);
+constexpr int FONT_STRIDE = int(DISPLAY_FONT_WIDTH);
+constexpr int FIRST = int(DISPLAY_FONT_FIRST);
+constexpr int LAST = FIRST + int(DISPLAY_FONT_GLYPHS) - 1;
 constexpr char UNKNOWN = '?';
 constexpr int MARGIN = 4;
 constexpr int TOP_TEXT_Y = (BAND_HEIGHT - CELL_H) / 2;
@@ -153,7 +153,7 @@ int draw_status_text(uint8_t* band, int x, int y, const char* text, uint8_t colo
     for (const char* p = text; *p; ++p, x += CELL_W) {
         int c = static_cast<unsigned char>(*p);
         if (c < FIRST || c > LAST) c = UNKNOWN;
-        const uint8_t* glyph = asset_status_font + (c - FIRST) * CELL_W;
+        const uint8_t* glyph = asset_display_font + (c - FIRST) * CELL_W;
         for (int row = 0; row < CELL_H; ++row) {
             const int by = y + row;
             if (by < 0 || by >= BAND_HEIGHT) continue;

@@ -1,7 +1,7 @@
 // The on-screen display: elapsed and total time, the scene, the song position
 // and the frame rate, a line of feedback for each key, and a timeline, drawn
 // in the screen's black bands above and below the picture (which it leaves
-// untouched), in the built-in status font.
+// untouched), in the built-in display font.
 //
 // The bands are not drawn in the picture's palette (which may hold a single
 // colour, all black or all white): each band byte is a band colour, shown in

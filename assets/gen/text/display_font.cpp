@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int CELL_W = int(STATUS_FONT_CELL_WIDTH);
-constexpr int CELL_H = int(STATUS_FONT_CELL_HEIGHT);
-constexpr int BASELINE = int(STATUS_FONT_BASELINE);
+constexpr int CELL_W = int(DISPLAY_FONT_CELL_WIDTH);
+constexpr int CELL_H = int(DISPLAY_FONT_CELL_HEIGHT);
+constexpr int BASELINE = int(DISPLAY_FONT_BASELINE);
 
 // The face's l and I differ in one pixel at this size: the l takes a tail to
 // the right, as its t has. One string a row, '#' ink.
@@ -35,13 +35,13 @@ const drawn_glyph* drawn(char32_t c) {
 
 }  // namespace
 
-bytes build_status_font(const text_faces& faces) {
+bytes build_display_font(const text_faces& faces) {
     grey_image strip;
-    strip.width = int(STATUS_FONT_WIDTH);
+    strip.width = int(DISPLAY_FONT_WIDTH);
     strip.height = CELL_H;
-    strip.pixels.assign(STATUS_FONT_BYTES, 0);
-    for (int g = 0; g < int(STATUS_FONT_GLYPHS); ++g) {
-        const char32_t c = char32_t(int(STATUS_FONT_FIRST) + g);
+    strip.pixels.assign(DISPLAY_FONT_BYTES, 0);
+    for (int g = 0; g < int(DISPLAY_FONT_GLYPHS); ++g) {
+        const char32_t c = char32_t(int(DISPLAY_FONT_FIRST) + g);
         if (const drawn_glyph* own = drawn(c)) {
             for (int row = 0; row < CELL_H; ++row)
                 for (int x = 0; x < CELL_W; ++x)
@@ -49,10 +49,10 @@ bytes build_status_font(const text_faces& faces) {
                         own->rows[row][x] == '#' ? 255 : 0;
             continue;
         }
-        const bitmap_glyph glyph = strike_glyph(faces.status, c, CELL_H);
+        const bitmap_glyph glyph = strike_glyph(faces.display, c, CELL_H);
         // A face of another cell size would set the display out of step.
         if (glyph.advance != CELL_W) {
-            std::fprintf(stderr, "ombrolux-gen-text: the status face is not %d pixels wide\n", CELL_W);
+            std::fprintf(stderr, "ombrolux-gen-text: the display face is not %d pixels wide\n", CELL_W);
             std::exit(1);
         }
         const int left = g * CELL_W + glyph.left;
