@@ -58,6 +58,8 @@ constexpr size_t CREDIT_OVERLAYS_BYTES = OVERLAY_COUNT * OVERLAY_BYTES;
 constexpr size_t DISC_SHAPE_BYTES = 172;
 constexpr size_t LEGGED_SHAPE_BYTES = 222;
 constexpr size_t MODULE_BYTES = 704624;
+// The built-in module is written for 54 ticks a second (not the trackers' 50).
+constexpr int MODULE_TICK_RATE = 54;
 
 extern "C" {
 // Pictures (greyscale intensity, 320×200 unless said).

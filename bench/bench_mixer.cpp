@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/catalogue.h"
+#include "core/time_units.h"
 #include "sound/loader.h"
 #include "sound/mixer.h"
 #include "sound/pt_driver.h"
@@ -14,10 +15,9 @@
 
 namespace {
 
-constexpr int BLOCK = 2048;
 constexpr int VOICES = 4;
 constexpr int SAMPLE_BYTES = 16384;
-constexpr double BUFFER_MS = 1000.0 * BLOCK / 44100;
+constexpr double BUFFER_MS = double(MS_PER_SECOND) * AUDIO_BUFFER_SAMPLES / OUTPUT_RATE_16_BIT;
 
 std::vector<int8_t> wave = [] {
     std::vector<int8_t> bytes(SAMPLE_BYTES);
@@ -41,19 +41,19 @@ void start_voices(int voices) {
 
 // Argument: the number of voices playing (0 gives the cost of the block alone).
 void mix_mono(benchmark::State& state, bool interpolate) {
-    pt_initvoices(44100);
+    pt_initvoices(OUTPUT_RATE_16_BIT);
     pt_setmaster(64);
     pt_mixer.interpolate = interpolate;
     start_voices(int(state.range(0)));
-    std::vector<int16_t> out(BLOCK);
+    std::vector<int16_t> out(AUDIO_BUFFER_SAMPLES);
     for (auto _ : state) {
-        pt_mixmono(out.data(), BLOCK, 1);
+        pt_mixmono(out.data(), AUDIO_BUFFER_SAMPLES, 1);
         benchmark::DoNotOptimize(out.data());
     }
     pt_mixer.interpolate = false;
-    state.SetItemsProcessed(state.iterations() * BLOCK);
+    state.SetItemsProcessed(state.iterations() * AUDIO_BUFFER_SAMPLES);
     state.counters["ns_per_sample"] =
-        benchmark::Counter(double(state.iterations()) * BLOCK, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(double(state.iterations()) * AUDIO_BUFFER_SAMPLES, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_MixMono16Nearest(benchmark::State& state) { mix_mono(state, false); }
@@ -62,12 +62,12 @@ void BM_MixMono16Interpolated(benchmark::State& state) { mix_mono(state, true); 
 // The real callback path: the built-in module (as far as the loader provides
 // it) plus four running voices, three ticks per 2048-sample buffer.
 void BM_AudioCallback44100(benchmark::State& state) {
-    pt_offlinedriver(44100);
+    pt_offlinedriver(OUTPUT_RATE_16_BIT);
     static const int loaded = pt_loadmod(asset_module);  // converts in place: once
     benchmark::DoNotOptimize(loaded);
     start_voices(VOICES);
-    pt_startoffline(54);
-    std::vector<uint8_t> buffer(BLOCK * 2);
+    pt_startoffline(MODULE_TICK_RATE);
+    std::vector<uint8_t> buffer(AUDIO_BUFFER_SAMPLES * 2);
     for (auto _ : state) {
         pt_audiocallback(nullptr, buffer.data(), int(buffer.size()));
         benchmark::DoNotOptimize(buffer.data());

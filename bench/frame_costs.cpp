@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "runner/offline_demo.h"
+#include "runner/scenes/mesh_scenes.h"
 #include "runner/script/schedule.h"
 
 namespace {
 
 constexpr const char* PROGRAM = "frame_costs";
-constexpr int LETTERS_HALFTONE_FROM = 2000;  // the letter scene's second half adds the dots
 constexpr int MAX_RUN_MS = 30 * 60 * 1000;
 
 const char* scene_label(int position) {
@@ -25,7 +25,7 @@ const char* scene_label(int position) {
     case SCENE_FOREST: return "forest";
     case SCENE_CRAWLER: return "crawler";
     case SCENE_GARGOYLE: return "gargoyle";
-    case SCENE_LETTERS: return position < LETTERS_HALFTONE_FROM ? "letters" : "letters-halftone";
+    case SCENE_LETTERS: return position < HALFTONE_FROM ? "letters" : "letters-halftone";
     case SCENE_PORTRAIT: return "portraits";
     case SCENE_CATHEDRAL: return "cathedral";
     case SCENE_STRIP_OUTRO: return "outro";

@@ -32,6 +32,14 @@ constexpr int PAGE_DOWN = 281;
 // What the mouse did, at a pixel of the 320×240 screen.
 enum pointer_event { POINTER_MOVE, POINTER_PRESS, POINTER_RELEASE };
 
+// Joystick 0's buttons as the console numbers them (the few the demo binds).
+namespace console_button {
+constexpr int B = 13;
+constexpr int X = 14;
+constexpr int VOLUME_UP = 16;
+constexpr int VOLUME_DOWN = 17;
+}  // namespace console_button
+
 // Joystick 0's buttons in the game-controller layout (A B X Y Back Guide
 // Start, sticks, shoulders, D-pad up down left right).
 namespace pad {

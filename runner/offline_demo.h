@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int OFFLINE_RATE = 44100;
-
 struct offline_demo {
     int fps = 60;
     int64_t frame = 0;          // the next frame to draw

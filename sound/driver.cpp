@@ -21,7 +21,7 @@ constexpr double VOLUME_FRACTION_SCALE = 63.0;
 constexpr int MONO = 1;
 
 // The rate the platform audio was opened at: the voices are reset for it.
-int opened_rate = DEFAULT_OUTPUT_RATE;
+int opened_rate = OUTPUT_RATE_16_BIT;
 
 void do_nothing() {}
 void init_opened_voices() { pt_initvoices(opened_rate); }
@@ -39,10 +39,10 @@ void start_driver() {
 
 // 16-bit from 44100 Hz up, else 8-bit.
 pt_audiorequest request_for(int rate) {
-    return {rate, rate >= OUTPUT_RATE_HIGH ? AUDIO_FORMAT_S16LSB : AUDIO_FORMAT_U8, MONO, AUDIO_BUFFER_SAMPLES};
+    return {rate, rate >= OUTPUT_RATE_16_BIT ? AUDIO_FORMAT_S16LSB : AUDIO_FORMAT_U8, MONO, AUDIO_BUFFER_SAMPLES};
 }
 
-int output_mode_for(int rate) { return rate >= OUTPUT_RATE_HIGH ? OUTPUT_S16_44100 : OUTPUT_U8_22050; }
+int output_mode_for(int rate) { return rate >= OUTPUT_RATE_16_BIT ? OUTPUT_S16_44100 : OUTPUT_U8_22050; }
 
 }  // namespace
 
@@ -89,7 +89,7 @@ int pt_audiodriver(int rate, const pt_audiodevice& device) {
 }
 
 int pt_offlinedriver(int rate) {
-    if (rate != OUTPUT_RATE_LOW && rate != OUTPUT_RATE_HIGH) {
+    if (rate != OUTPUT_RATE_8_BIT && rate != OUTPUT_RATE_16_BIT) {
         driver_error = UNSUPPORTED_RATE_ERROR;
         return 0;
     }
@@ -111,11 +111,11 @@ int pt_choosedriverfrom(std::FILE* in, std::FILE* out, const pt_audiodevice& dev
             break;
         case '1':
             output_mode = OUTPUT_U8_22050;
-            if (!pt_audiodriver(OUTPUT_RATE_LOW, device)) return 0;
+            if (!pt_audiodriver(OUTPUT_RATE_8_BIT, device)) return 0;
             break;
         case '2':
             output_mode = OUTPUT_S16_44100;
-            if (!pt_audiodriver(OUTPUT_RATE_HIGH, device)) return 0;
+            if (!pt_audiodriver(OUTPUT_RATE_16_BIT, device)) return 0;
             break;
         default:
             return 0;

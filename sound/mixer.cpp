@@ -6,7 +6,9 @@
 #include <cassert>
 #include <iterator>
 
-pt_mixerstate pt_mixer{.master_volume = MASTER_VOLUME_START, .output_rate = DEFAULT_OUTPUT_RATE};
+#include "sound/pt_driver.h"
+
+pt_mixerstate pt_mixer{.master_volume = MASTER_VOLUME_START, .output_rate = OUTPUT_RATE_16_BIT};
 
 namespace {
 

@@ -21,7 +21,6 @@ constexpr int MIN_PERIOD = 27;
 constexpr int MASTER_VOLUME_START = 63;
 constexpr int MASTER_VOLUME_MAX = 252;
 constexpr int PAN_CENTRE = 127;
-constexpr int DEFAULT_OUTPUT_RATE = 44100;
 
 struct pt_samplerec {
     const int8_t* data;  // signed 8-bit bytes inside the module buffer

@@ -29,8 +29,9 @@ extern pt_driver_ops pt_driver;
 constexpr int OUTPUT_SILENT = 0;    // ticks from a timer, nothing mixed
 constexpr int OUTPUT_U8_22050 = 1;  // platform audio, 22050 Hz unsigned 8-bit mono
 constexpr int OUTPUT_S16_44100 = 2; // platform audio, 44100 Hz signed 16-bit mono
-constexpr int OUTPUT_RATE_LOW = 22050;
-constexpr int OUTPUT_RATE_HIGH = 44100;
+constexpr int OUTPUT_RATE_8_BIT = 22050;
+// The signed 16-bit rate: the demo's sample rate and every tool's default.
+constexpr int OUTPUT_RATE_16_BIT = 44100;
 
 extern int output_mode;
 extern const char* driver_name;
@@ -38,7 +39,8 @@ extern const char* driver_error;
 
 // The master volume the driver choice sets.
 constexpr int CHOSEN_MASTER_VOLUME = 64;
-// Samples per platform audio buffer; one tick must fit in one buffer.
+// Samples per platform audio buffer (and per offline callback); one tick
+// must fit in one buffer.
 constexpr int AUDIO_BUFFER_SAMPLES = 2048;
 
 // What the platform-audio driver asks the audio device for.

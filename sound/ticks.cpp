@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "core/software_volume.h"
+#include "core/time_units.h"
 #include "sound/loader.h"
 #include "sound/mixer.h"
 #include "sound/pt_driver.h"
@@ -15,7 +16,6 @@ pt_tickstate pt_ticks{.tick = pt_tick, .mix = pt_mixmono, .frame_samples = 1};
 
 namespace {
 
-constexpr uint32_t MS_PER_SECOND = 1000;
 
 // Each entry is written only by the tick thread and read whole by any thread.
 struct age_word {
@@ -39,7 +39,7 @@ constexpr int COMMAND_PORTAMENTO_VOLUME_SLIDE = 5;
 // the ages say when a sample was last named on a row's first tick).
 constexpr int NOTE_NOT_STRIKING = 0;
 
-int rate_of_mode(int mode) { return mode == OUTPUT_U8_22050 ? OUTPUT_RATE_LOW : OUTPUT_RATE_HIGH; }
+int rate_of_mode(int mode) { return mode == OUTPUT_U8_22050 ? OUTPUT_RATE_8_BIT : OUTPUT_RATE_16_BIT; }
 
 constexpr int TEMPO_TICK_NUMERATOR = 5;    // a tick lasts 5 / (2 x tempo) seconds
 constexpr int TEMPO_TICK_DENOMINATOR = 2;
@@ -74,14 +74,14 @@ int pt_startclock(int rate, uint32_t (*clock)()) {
     if (rate <= 0) return 0;
     const int samples = rate_of_mode(output_mode) / rate;
     if (output_mode == OUTPUT_SILENT) {
-        if (rate > int(MS_PER_SECOND)) return 0;  // the timer period would be 0 ms
+        if (rate > MS_PER_SECOND) return 0;  // the timer period would be 0 ms
     } else if (samples < 1 || samples > AUDIO_BUFFER_SAMPLES) {
         return 0;  // a tick must be at least one sample and fit in one buffer
     }
     pt_ticks.clock = clock;
     pt_ticks.tick_start = clock ? clock() : 0;
     pt_ticks.tick_rate = rate;
-    pt_ticks.tick_interval = int(MS_PER_SECOND) / rate;
+    pt_ticks.tick_interval = MS_PER_SECOND / rate;
     pt_ticks.tick_samples = samples;
     pt_ticks.carry_samples = 0;
     pt_ticks.timer_ticks = 0;

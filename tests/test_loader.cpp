@@ -314,7 +314,7 @@ TEST(Loader, HostileBuffersStayInsideTheirBytes) {
 // sanitizer build sees any read of A's freed bytes.
 TEST(Loader, ASecondModuleLeavesNoSampleOrVoiceOfTheFirst) {
     pt_ticks.tick = pt_tick;
-    ASSERT_EQ(pt_offlinedriver(OUTPUT_RATE_HIGH), 1);
+    ASSERT_EQ(pt_offlinedriver(OUTPUT_RATE_16_BIT), 1);
     auto first = std::make_unique<std::vector<uint8_t>>([] {
         module_builder a;
         a.sample(1, 500, 64, 0, 0, 500).sample(2, 500, 64, 0, 0, 500);
@@ -341,7 +341,7 @@ TEST(Loader, ASecondModuleLeavesNoSampleOrVoiceOfTheFirst) {
         pt_audiocallback(nullptr, reinterpret_cast<uint8_t*>(block.data()), int(block.size() * 2));
         ASSERT_EQ(std::count(block.begin(), block.end(), 0), std::ptrdiff_t(block.size())) << "block " << k;
     }
-    pt_initvoices(OUTPUT_RATE_HIGH);
+    pt_initvoices(OUTPUT_RATE_16_BIT);
 }
 
 // The cells are converted in place: a second load of the same bytes is

@@ -21,22 +21,20 @@
 namespace {
 
 constexpr int ORDERS = 32;
-constexpr int TICKS_PER_SECOND = 54;
-constexpr int BLOCK = 2048;
 
 TEST(BuiltinModuleMix, NeverClipsAndFollowsTheArc) {
     static std::vector<uint8_t> module;  // the song stays loaded after the test
     module.assign(asset_module, asset_module_end);
     set_software_volume(99, 99);  // unity
     pt_ticks.tick = pt_tick;
-    ASSERT_EQ(pt_offlinedriver(OUTPUT_RATE_HIGH), 1);
+    ASSERT_EQ(pt_offlinedriver(OUTPUT_RATE_16_BIT), 1);
     ASSERT_EQ(pt_mixer.master_volume, CHOSEN_MASTER_VOLUME);
     ASSERT_EQ(pt_loadmod(module.data()), 1);
-    ASSERT_EQ(pt_startoffline(TICKS_PER_SECOND), 1);
+    ASSERT_EQ(pt_startoffline(MODULE_TICK_RATE), 1);
 
     std::vector<double> energy(ORDERS, 0.0);
     std::vector<long> count(ORDERS, 0);
-    int16_t block[BLOCK];
+    int16_t block[AUDIO_BUFFER_SAMPLES];
     int peak = 0, last = 0;
     long at_limit = 0;
     for (;;) {
@@ -53,7 +51,7 @@ TEST(BuiltinModuleMix, NeverClipsAndFollowsTheArc) {
             ++count[size_t(order)];
         }
     }
-    pt_initvoices(OUTPUT_RATE_HIGH);  // the voices pointed into the copy
+    pt_initvoices(OUTPUT_RATE_16_BIT);  // the voices pointed into the copy
     EXPECT_EQ(last / SONGPOS_ORDER_SCALE, ORDERS - 1);
     EXPECT_EQ(at_limit, 0) << "samples at full scale";
     EXPECT_GT(peak, 16384) << "the mix uses its range";
@@ -93,7 +91,7 @@ TEST(OneShotSamples, StaySilentAfterTheirEndThroughPitchEffects) {
         for (int row = 1; row < 8; ++row) b.cell(0, row, 0, 0, 0, c.command, c.param);
         static std::vector<uint8_t> module;  // the song stays loaded after the test
         module = b.bytes();
-        ASSERT_EQ(pt_offlinedriver(OUTPUT_RATE_HIGH), 1);
+        ASSERT_EQ(pt_offlinedriver(OUTPUT_RATE_16_BIT), 1);
         ASSERT_EQ(pt_loadmodchecked(module.data(), module.size()), 1) << load_error;
         ASSERT_EQ(pt_startoffline(50), 1);
         std::vector<int16_t> tick(882);
@@ -108,7 +106,7 @@ TEST(OneShotSamples, StaySilentAfterTheirEndThroughPitchEffects) {
             }
         }
         EXPECT_EQ(loud_ticks, 0) << c.what << ": ticks after the sample's end that were not silent";
-        pt_initvoices(OUTPUT_RATE_HIGH);
+        pt_initvoices(OUTPUT_RATE_16_BIT);
     }
 }
 

@@ -26,14 +26,12 @@
 
 namespace {
 
-constexpr int CALLBACK_SAMPLES = 2048;
-
 // Mixes `count` frames from where the song stands, in device-sized buffers.
 std::vector<int16_t> mix(int64_t count) {
     std::vector<int16_t> out;
-    int16_t block[CALLBACK_SAMPLES];
+    int16_t block[AUDIO_BUFFER_SAMPLES];
     while (int64_t(out.size()) < count) {
-        const int n = int(std::min<int64_t>(CALLBACK_SAMPLES, count - int64_t(out.size())));
+        const int n = int(std::min<int64_t>(AUDIO_BUFFER_SAMPLES, count - int64_t(out.size())));
         pt_audiocallback(nullptr, reinterpret_cast<uint8_t*>(block), n * 2);
         out.insert(out.end(), block, block + n);
     }

@@ -219,7 +219,7 @@ TEST(ViewerScreenshot, NeverOverAnEarlierOne) {
 TEST(ViewerClock, PictureTrailsTheMixedSoundByTheLatency) {
     const song_map& map = demo_map();
     constexpr int LATENCY = 3000;  // a device queue larger than one callback
-    constexpr int CALLBACK = 2048;
+    constexpr int CALLBACK = AUDIO_BUFFER_SAMPLES;
     shown_clock clock;
     clock.audio = true;
     clock.latency = LATENCY;

@@ -21,6 +21,7 @@
 #include "runner/viewer/osd.h"
 #include "runner/script/palettes.h"
 #include "runner/runner_state.h"
+#include "runner/startup.h"
 #include "runner/script/schedule.h"
 #include "runner/time/seek.h"
 #include "runner/time/song_map.h"
@@ -36,7 +37,6 @@ namespace {
 constexpr const char* PROGRAM = "ombrolux";
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
-constexpr int TICKS_PER_SECOND = 54;
 // How long to wait for the music before running on the silent driver instead.
 constexpr uint32_t SONG_WAIT_LIMIT_MS = 3000;
 // A display's refresh when it cannot be asked (SDL 1.2 cannot tell).
@@ -136,6 +136,19 @@ int read_arguments(int argc, char** argv, options& opt) {
 
 bool song_started() { return wait_for_song(SONG_WAIT_LIMIT_MS, pt_songpos, platform_ticks, platform_sleep); }
 
+bool desktop_muted = false;
+
+// The sound system's driver choice reads one line from standard input: the
+// demo supplies it itself (44100 Hz platform audio, or none when muted). The
+// music is never loaded without a driver.
+int choose_desktop_driver() {
+    std::ungetc('\n', stdin);
+    std::ungetc(desktop_muted ? '0' : '2', stdin);
+    return pt_choosedriver() || pt_nosounddriver();
+}
+
+constexpr demo_sound DESKTOP_SOUND{choose_desktop_driver, pt_starttimer, pt_stop, song_started};
+
 // The song laid out in samples: where the scenes are, and which position any
 // moment belongs to. Built before the music starts.
 song_map map;
@@ -227,10 +240,7 @@ void toggle_pause() {
 // While paused, one frame of the step grid on or back (playing, the first
 // step pauses where the picture stands).
 void step(int direction) {
-    if (!paused) {
-        toggle_pause();
-        held_moment = {shown_elapsed, 0, shown_elapsed, shown_position};
-    }
+    if (!paused) toggle_pause();
     go_to_frame(step_frame(shown_elapsed, direction, live_end_ms(map)), STEP_FPS);
     show_details(display, platform_ticks());
 }
@@ -248,7 +258,7 @@ void toggle_loop() {
 }
 
 void act(viewer_action action) {
-    if (act_as_button(action)) {
+    if (act_on_runner(action)) {
         if (action == ACTION_VOLUME_UP || action == ACTION_VOLUME_DOWN) {
             char text[sizeof display.notice];
             std::snprintf(text, sizeof text, "volume %d", runner.volume_left);
@@ -284,7 +294,14 @@ void on_pointer(int event, int x, int y) {
 }
 
 void on_key(int key_code) { act(action_for_key(key_code)); }
-void on_pad(int button) { act(action_for_pad(button, pad_numbering)); }
+// The console's pad goes through its own button rule (every press writes the
+// volume); a game controller's buttons are the viewer's actions.
+void on_pad(int button) {
+    if (pad_numbering == PAD_CONSOLE)
+        handle_button(button);
+    else
+        act(action_for_pad(button, PAD_CONTROLLER));
+}
 
 // Frames until the song passes its end or the viewer ends it: paced to the
 // display on a desktop, free running on the console, where flipping is
@@ -353,23 +370,19 @@ frame_stats run_frame_loop() {
 int main(int argc, char** argv) {
     options opt;
     if (const int status = read_arguments(argc, argv, opt); status != RUN_DEMO) return status;
-    reset_runner_state();
     choose_display(opt.fullscreen, opt.scale);
     open_display();
     set_volume_device(mixer_write_pcm);
     read_volume(mixer_read_pcm);
     pad_numbering = pad_in_controller_layout() ? PAD_CONTROLLER : PAD_CONSOLE;
 
-    // The driver choice reads one line from standard input: the demo supplies
-    // it itself (44100 Hz platform audio, or none when muted).
-    std::ungetc('\n', stdin);
-    std::ungetc(opt.mute ? '0' : '2', stdin);
-    if (!pt_choosedriver()) pt_nosounddriver();  // never load without a driver
-    pt_loadmod(asset_module);
-    prepare_scene_tables();
-    // The map runs the song silently, so it comes before the music starts.
-    pt_startclock(TICKS_PER_SECOND, nullptr);
-    build_song_map(map);
+    desktop_muted = opt.mute;
+    // The map runs the song silently, so it is made before the music starts.
+    if (!prepare_demo(DESKTOP_SOUND, &map)) {
+        std::fprintf(stderr, "%s: the sound system did not start: %s\n", PROGRAM, *load_error ? load_error : driver_error);
+        close_display();
+        return EXIT_FAILED;
+    }
     int64_t start_ms = 0;
     if (opt.start_at) {
         start_ms = first_frame_at(map, opt.at, LIVE_FPS);
@@ -378,25 +391,16 @@ int main(int argc, char** argv) {
             return usage_error("the demo ends before --at " + moment_name(opt.at));
         }
     }
-    if (!pt_starttimer(TICKS_PER_SECOND) || !song_started()) {
-        // The audio device took the music but never played it: run silently.
-        // The song stays loaded (its cells are converted in place, once).
-        pt_stop();
-        pt_nosounddriver();
-        pt_seek(0);  // the song starts again with the clock
-        if (!pt_starttimer(TICKS_PER_SECOND) || !song_started()) {
-            std::fprintf(stderr, "%s: the music did not start, not even without sound\n", PROGRAM);
-            pt_stop();
-            close_display();
-            return EXIT_FAILED;
-        }
+    if (!start_demo(DESKTOP_SOUND)) {
+        std::fprintf(stderr, "%s: the music did not start, not even without sound\n", PROGRAM);
+        close_display();
+        return EXIT_FAILED;
     }
 
     shown.audio = output_mode != OUTPUT_SILENT;
     shown.latency = audio_latency_frames();
     shown.callback_frames = audio_callback_frames();
     clock_sought(shown, 0, platform_ticks());
-    set_palette_range(0, PALETTE_ENTRIES, palette_bytes(PALETTE_BLACK));
     if (start_ms > 0) go_to(start_ms);
     const std::clock_t cpu_start = std::clock();
     const frame_stats stats = run_frame_loop();

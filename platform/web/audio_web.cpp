@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/time_units.h"
 #include "platform/audio_spec_sdl.h"
 #include "sound/pt_driver.h"
 #include "sound/ticks.h"
@@ -67,13 +68,12 @@ namespace {
 // A device that has not called back for this long has stopped (the emulation
 // keeps several 46 ms buffers queued, so a running one calls far more often).
 constexpr double DEVICE_STALL_MS = 250.0;
-constexpr uint32_t MS_PER_SECOND = 1000;
 
 // Latencies an audio context reports as 0 mean "not known" in some engines
 // (WebKitGTK's outputLatency): a typical device buffer and one render quantum
 // stand in for them.
 constexpr double ASSUMED_OUTPUT_LATENCY_S = 0.02;
-constexpr double ASSUMED_BASE_LATENCY_S = 128.0 / OUTPUT_RATE_HIGH;
+constexpr double ASSUMED_BASE_LATENCY_S = 128.0 / OUTPUT_RATE_16_BIT;
 
 uint32_t music_start_ms = 0;   // SDL_GetTicks() at which sample 0 was due
 double last_callback_ms = -1;  // emscripten_get_now() of the latest device callback
@@ -83,7 +83,7 @@ int64_t last_heard = 0;        // what is heard never goes back, but for a seek
 web_audio_cost cost{};
 
 int sample_bytes() { return output_mode == OUTPUT_S16_44100 ? 2 : 1; }
-int output_rate() { return output_mode == OUTPUT_S16_44100 ? OUTPUT_RATE_HIGH : OUTPUT_RATE_LOW; }
+int output_rate() { return output_mode == OUTPUT_S16_44100 ? OUTPUT_RATE_16_BIT : OUTPUT_RATE_8_BIT; }
 
 // The samples mixed so far, the device's and the clock's: the tick source
 // counts them (and a seek sets the count).

@@ -11,6 +11,7 @@
 #include "core/screen.h"
 #include "runner/runner_state.h"
 #include "runner/script/schedule.h"
+#include "sound/songpos.h"
 
 namespace {
 
@@ -42,9 +43,7 @@ constexpr int LETTERING_ROWS_SHOWN = 999;   // the scroll starts again after 999
 constexpr int LETTERING_LAG_MS = 200;       // the darkening layer trails by 200 ms
 constexpr int LETTERING_WAVE_MS = 500;
 
-constexpr int POSITIONS_PER_PATTERN = 100;
-
-int row_of(int position) { return position % POSITIONS_PER_PATTERN; }
+int row_of(int position) { return position % SONGPOS_ORDER_SCALE; }
 
 static_assert(PICTURE_BYTES <= UINT16_MAX, "object runs hold pixel numbers in 16 bits");
 

@@ -14,6 +14,7 @@
 #include "runner/scenes/picture_layers.h"
 #include "runner/runner_state.h"
 #include "runner/scenes/texture_scenes.h"
+#include "sound/songpos.h"
 #include "vector/crawler.h"
 
 // clang-format off
@@ -80,8 +81,6 @@ void reset_text_cues() { std::memcpy(text_cues, text_cue_schedule, sizeof text_c
 
 namespace {
 
-constexpr int POSITIONS_PER_PATTERN = 100;
-
 // Strips scroll 25 pixels a second; the forest's background 50 and its tree mask 100.
 constexpr int STRIP_SCROLL_MS = 40;
 constexpr int BACKGROUND_SCROLL_MS = 20;
@@ -143,7 +142,7 @@ void draw_portrait(int position, int elapsed) {
     while (position > range->last_position && range + 1 != std::end(portrait_ranges)) ++range;
     copy_picture(frame_target, range->picture);
     crawler_draw_centipedes(frame_target, elapsed, PORTRAIT_CENTIPEDES);
-    const bool blinking = ((position % POSITIONS_PER_PATTERN) / BLINK_ROWS) % 2 == 1;
+    const bool blinking = ((position % SONGPOS_ORDER_SCALE) / BLINK_ROWS) % 2 == 1;
     if (blinking) draw_overlay(work_buffer, range->credit, CREDIT_X, CREDIT_Y);
 }
 

@@ -20,15 +20,15 @@ struct demo_moment {
     int position;      // the song position the song stands at
 };
 
-constexpr int64_t frame_sample(int64_t frame, int fps) { return frame * SAMPLE_RATE / fps; }
+constexpr int64_t frame_sample(int64_t frame, int fps) { return frame * OUTPUT_RATE_16_BIT / fps; }
 constexpr demo_moment grid_moment(int64_t frame, int fps) {
-    return {frame, frame_sample(frame, fps), int(frame * 1000 / fps), 0};
+    return {frame, frame_sample(frame, fps), int(frame * MS_PER_SECOND / fps), 0};
 }
 // The first frame of the grid at or after `ms`.
-constexpr int64_t frame_at_ms(int64_t ms, int fps) { return (ms * fps + 999) / 1000; }
+constexpr int64_t frame_at_ms(int64_t ms, int fps) { return (ms * fps + MS_PER_SECOND - 1) / MS_PER_SECOND; }
 // The first frame that sees the tick run at `sample`.
 constexpr int64_t frame_seeing(int64_t sample, int fps) {
-    return sample <= 1 ? 0 : ((sample - 1) * fps + SAMPLE_RATE - 1) / SAMPLE_RATE;
+    return sample <= 1 ? 0 : ((sample - 1) * fps + OUTPUT_RATE_16_BIT - 1) / OUTPUT_RATE_16_BIT;
 }
 
 // The first frame of the grid that reaches a moment (a time, or a position

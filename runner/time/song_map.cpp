@@ -8,7 +8,7 @@
 namespace {
 
 // A song that has not reached the demo's end after half an hour never will.
-constexpr int64_t LONGEST_SONG = int64_t(30) * 60 * SAMPLE_RATE;
+constexpr int64_t LONGEST_SONG = int64_t(30) * 60 * OUTPUT_RATE_16_BIT;
 
 bool note_step(void* user) {
     song_map& map = *static_cast<song_map*>(user);

@@ -5,7 +5,8 @@
 #pragma once
 #include <cstdint>
 
-constexpr int SAMPLE_RATE = 44100;
+#include "core/time_units.h"
+#include "sound/pt_driver.h"
 
 // From `sample` on (the frame at which its tick runs) the song stands at `position`.
 struct song_step {
@@ -39,4 +40,4 @@ int step_after(const song_map& map, int64_t produced);
 int64_t sample_reaching(const song_map& map, int position);
 
 // Milliseconds of `samples` frames, truncated.
-constexpr int64_t ms_of_samples(int64_t samples) { return samples * 1000 / SAMPLE_RATE; }
+constexpr int64_t ms_of_samples(int64_t samples) { return samples * MS_PER_SECOND / OUTPUT_RATE_16_BIT; }

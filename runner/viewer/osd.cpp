@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "assets/catalogue.h"
+#include "core/time_units.h"
 
 const uint8_t BAND_RGB[3 * BAND_COLOURS] = {
     0,   0,   0,    // clear (the palette's entry 0 instead)
@@ -29,7 +30,6 @@ constexpr int MARGIN = 4;
 constexpr int TOP_TEXT_Y = (BAND_HEIGHT - CELL_H) / 2;
 constexpr int BOTTOM_TEXT_Y = BAND_HEIGHT - CELL_H;  // under the timeline
 constexpr int TIMELINE_WIDTH = TIMELINE_RIGHT - TIMELINE_LEFT;
-constexpr int MS_PER_SECOND = 1000;
 constexpr int SECONDS_PER_MINUTE = 60;
 constexpr int LINE_CHARS = SCREEN_WIDTH / CELL_W + 1;
 // The volume's bar: an outline this big, filled as far as the volume goes.

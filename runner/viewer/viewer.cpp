@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/time_units.h"
 #include "runner/frame.h"
+#include "runner/runner_state.h"
 #include "runner/script/schedule.h"
 #include "runner/viewer/volume.h"
 
@@ -43,13 +45,13 @@ struct pad_binding {
     viewer_action action;
 };
 
-// One table for both layouts: the console's raw numbers (B and X end, the
-// volume buttons), and a game controller's named buttons.
+// One table for both layouts: the console's buttons (B and X end, the
+// volume buttons), and a game controller's.
 constexpr pad_binding PAD_BINDINGS[] = {
-    {PAD_CONSOLE, 13, ACTION_QUIT},
-    {PAD_CONSOLE, 14, ACTION_QUIT},
-    {PAD_CONSOLE, 16, ACTION_VOLUME_UP},
-    {PAD_CONSOLE, 17, ACTION_VOLUME_DOWN},
+    {PAD_CONSOLE, console_button::B, ACTION_QUIT},
+    {PAD_CONSOLE, console_button::X, ACTION_QUIT},
+    {PAD_CONSOLE, console_button::VOLUME_UP, ACTION_VOLUME_UP},
+    {PAD_CONSOLE, console_button::VOLUME_DOWN, ACTION_VOLUME_DOWN},
     {PAD_CONTROLLER, pad::START, ACTION_QUIT},
     {PAD_CONTROLLER, pad::BACK, ACTION_QUIT},
     {PAD_CONTROLLER, pad::RIGHT_SHOULDER, ACTION_VOLUME_UP},
@@ -62,7 +64,6 @@ constexpr pad_binding PAD_BINDINGS[] = {
     {PAD_CONTROLLER, pad::Y, ACTION_DISPLAY},
 };
 
-constexpr int MS_PER_SECOND = 1000;
 constexpr int MAX_SCREENSHOT_NUMBER = 1000000;
 
 }  // namespace
@@ -141,7 +142,7 @@ demo_moment shown_moment(shown_clock& clock, const song_map& map, uint32_t mixed
         clock.mixed_at = now_ms;
     }
     const int64_t since = std::max<int32_t>(int32_t(now_ms - clock.mixed_at), 0);
-    const int64_t moved = std::min<int64_t>(since * SAMPLE_RATE / MS_PER_SECOND, clock.callback_frames);
+    const int64_t moved = std::min<int64_t>(since * OUTPUT_RATE_16_BIT / MS_PER_SECOND, clock.callback_frames);
     demo_moment m = heard_moment(map, int64_t(mixed) + moved, clock.latency);
     if (m.produced < clock.floor) m = heard_moment(map, clock.floor, 0);
     m.frame = m.elapsed;
@@ -190,11 +191,27 @@ std::string stats_line(const frame_stats& stats, double cpu_seconds) {
     return line;
 }
 
-bool act_as_button(viewer_action action) {
+namespace {
+
+// The runner-state part of an action, without the device write.
+bool change_runner_state(viewer_action action) {
     switch (action) {
-        case ACTION_QUIT: handle_button(BUTTON_B); return true;
-        case ACTION_VOLUME_UP: handle_button(BUTTON_VOLUME_UP); return true;
-        case ACTION_VOLUME_DOWN: handle_button(BUTTON_VOLUME_DOWN); return true;
+        case ACTION_QUIT: ++runner.quit_requests; return true;
+        case ACTION_VOLUME_UP: step_volume(VOLUME_STEP); return true;
+        case ACTION_VOLUME_DOWN: step_volume(-VOLUME_STEP); return true;
         default: return false;
     }
+}
+
+}  // namespace
+
+bool act_on_runner(viewer_action action) {
+    if (!change_runner_state(action)) return false;
+    if (action != ACTION_QUIT) write_volume();
+    return true;
+}
+
+void handle_button(int button) {
+    change_runner_state(action_for_pad(button, PAD_CONSOLE));
+    write_volume();
 }

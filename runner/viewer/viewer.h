@@ -39,9 +39,15 @@ enum pad_layout { PAD_CONSOLE, PAD_CONTROLLER };
 // The action of a pad button in that layout.
 viewer_action action_for_pad(int button, pad_layout layout);
 
-// Ending the demo and the volume act as the console's buttons do (through
-// handle_button); true when `action` was one of those.
-bool act_as_button(viewer_action action);
+// The actions that change only the runner's state, done at once: ending the
+// demo (a quit request) and the volume steps (written to the device). True
+// when `action` was one of those; the front end does the rest.
+bool act_on_runner(viewer_action action);
+
+// One button-down of the console's pad (joystick 0 in its own numbering): its
+// action through the one binding table, then the volume pair written to the
+// mixer device, as the console does after every button, bound or not.
+void handle_button(int button);
 
 constexpr int SEEK_STEP_MS = 10000;
 // Page Up this early in a scene goes to the scene before.

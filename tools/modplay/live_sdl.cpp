@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "core/time_units.h"
 #include "sound/loader.h"
 #include "sound/mixer.h"
+#include "sound/pt_driver.h"
 #include "sound/replayer.h"
 #include "tools/modplay/keys.h"
 #include "tools/modplay/live.h"
@@ -25,7 +27,6 @@
 namespace {
 
 constexpr const char* TOOL = "ombrolux-modplay";
-constexpr int DEVICE_BUFFER = 2048;   // samples, as the demo opens the device
 constexpr int POLL_MS = 50;
 constexpr uint8_t SILENCE_U8 = 0x80;
 constexpr size_t ROW_LOG_ROOM = 64;   // rows one device buffer can start, with room to spare
@@ -193,7 +194,7 @@ int play_live(const live_options& o, const char* title, const std::string& name,
     want.freq = rate;
     want.format = engine.bytes_per_sample == 2 ? AUDIO_S16SYS : AUDIO_U8;
     want.channels = Uint8(engine.channels);
-    want.samples = DEVICE_BUFFER;
+    want.samples = AUDIO_BUFFER_SAMPLES;
     want.callback = audio_callback;
     // Nothing to receive the obtained format: SDL converts to whatever the device
     // plays, as the demo's own driver asks.
@@ -260,7 +261,7 @@ int play_live(const live_options& o, const char* title, const std::string& name,
         if (terminal) draw(player.lines(terminal_width()), false);
     }
     // Let the device play out the last buffer it was given.
-    if (shown.finished.load() && !interrupted) SDL_Delay(1000 * DEVICE_BUFFER / rate);
+    if (shown.finished.load() && !interrupted) SDL_Delay(MS_PER_SECOND * AUDIO_BUFFER_SAMPLES / rate);
     keyboard_end();
     SDL_CloseAudio();
     SDL_Quit();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sound/mixer.h"
+#include "sound/pt_driver.h"
 
 // A full-scale sample point (128) at full volume (64), as a level.
 constexpr int LEVEL_FULL = 128;
@@ -31,7 +32,7 @@ void meter_update(level_meter& meter, const int* peaks, int channels, double sec
 struct live_state {
     uint64_t sample = 0;     // output frames played
     uint64_t total = 0;      // frames in the whole run
-    int rate = 44100;
+    int rate = OUTPUT_RATE_16_BIT;
     bool paused = false;
     bool looping = false;
     double volume_db = 0;    // the keys' change, on top of --gain

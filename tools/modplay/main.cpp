@@ -30,13 +30,9 @@ namespace {
 constexpr const char* TOOL = "ombrolux-modplay";
 constexpr int EXIT_BAD_INPUT = 1;
 constexpr int EXIT_USAGE = 2;
-constexpr int DEFAULT_RATE = 44100;
-constexpr int LOW_RATE = 22050;
 constexpr int DEFAULT_TICKS = 50;    // tempo 125, where every module starts
-constexpr int DEMO_TICKS = 54;       // the rate the demo plays its own module at
 constexpr int MAX_TICKS = 1000;
 constexpr long MAX_MODULE_BYTES = 16L << 20;  // far above the largest module the format can describe
-constexpr int RENDER_BLOCK = 2048;
 constexpr double MAX_GAIN_DB = 48;
 constexpr const char* BUILTIN_NAME = "(built-in module)";
 // A song whose jumps and loops never bring it back to a row it entered still stops.
@@ -234,16 +230,16 @@ options parse(int argc, char** argv) {
     if (!o.builtin && optind + 1 != argc) usage_error("%s", optind == argc ? "no FILE given" : "more than one FILE given");
     if (!o.builtin) o.file = argv[optind];
     const int rate = o.play.rate;
-    if (rate != DEFAULT_RATE && rate != LOW_RATE)
+    if (rate != OUTPUT_RATE_16_BIT && rate != OUTPUT_RATE_8_BIT)
         usage_error("--rate: %s is not 44100 or 22050", std::to_string(rate).c_str());
     // The built-in module is rendered as the demo plays it.
     // A fixed tick rate is the demo's timing.
     o.play.tracker_timing = !(demo_timing || o.builtin || o.ticks_given);
     o.play.stereo = stereo == -1 ? !o.builtin : stereo == 1;
     o.play.gain_q16 = int32_t(std::lround(std::pow(10.0, gain_db / 20) * (1 << 16)));
-    if (!o.ticks_given) o.play.ticks_per_second = o.builtin ? DEMO_TICKS : DEFAULT_TICKS;
+    if (!o.ticks_given) o.play.ticks_per_second = o.builtin ? MODULE_TICK_RATE : DEFAULT_TICKS;
     // One tick must fit in a device buffer, and the silent timer counts whole milliseconds.
-    const int fewest_ticks = rate / (MAX_TICK_SAMPLES + 1) + 1;
+    const int fewest_ticks = rate / (AUDIO_BUFFER_SAMPLES + 1) + 1;
     const int ticks = o.play.ticks_per_second;
     if (ticks < fewest_ticks || ticks > MAX_TICKS) {
         const std::string text = std::to_string(ticks) + " is outside " + std::to_string(fewest_ticks) + "-" +
@@ -338,13 +334,13 @@ song_map map_song(const std::vector<uint8_t>& module, const options& o, const st
     if (!render_start(e, dry)) fail(name, "the tick source refuses this tick rate");
     song_map map;
     std::fill(std::begin(map.order_start), std::end(map.order_start), -1);
-    std::vector<uint8_t> block(size_t(RENDER_BLOCK) * e.frame_bytes());
+    std::vector<uint8_t> block(size_t(AUDIO_BUFFER_SAMPLES) * e.frame_bytes());
     for (;;) {
-        const size_t n = render_fill(e, block.data(), RENDER_BLOCK);
+        const size_t n = render_fill(e, block.data(), AUDIO_BUFFER_SAMPLES);
         for (const row_event& r : e.pending_rows)
             if (map.order_start[r.order] < 0) map.order_start[r.order] = int64_t(r.sample);
         e.pending_rows.clear();
-        if (n < size_t(RENDER_BLOCK)) break;
+        if (n < size_t(AUDIO_BUFFER_SAMPLES)) break;
     }
     map.frames = e.samples_out;
     return map;
@@ -421,11 +417,11 @@ int render(const options& o, const std::string& name, uint64_t total) {
     if (!o.wav.empty() && !sound_open(w, o.wav, o.format, o.play.rate, e.bytes_per_sample, e.channels, error))
         fail(o.wav, error);
     const bool progress = isatty(STDERR_FILENO) && !o.wav.empty();
-    std::vector<uint8_t> block(size_t(RENDER_BLOCK) * e.frame_bytes());
+    std::vector<uint8_t> block(size_t(AUDIO_BUFFER_SAMPLES) * e.frame_bytes());
     int shown_second = -1;
     if (o.rows) std::printf("# sample\torder\trow\tspeed\n");
     for (;;) {
-        const size_t n = render_fill(e, block.data(), RENDER_BLOCK);
+        const size_t n = render_fill(e, block.data(), AUDIO_BUFFER_SAMPLES);
         if (!o.wav.empty() && n > 0 && !sound_write(w, block.data(), n, error)) fail(o.wav, error);
         if (o.rows) print_rows(e);
         if (interrupted) {
@@ -437,7 +433,7 @@ int render(const options& o, const std::string& name, uint64_t total) {
             shown_second = int(e.samples_out / e.rate);
             show_progress(e, total);
         }
-        if (n < size_t(RENDER_BLOCK)) break;
+        if (n < size_t(AUDIO_BUFFER_SAMPLES)) break;
     }
     if (progress) std::fputc('\n', stderr);
     if (!o.wav.empty() && !sound_finish(w, error)) fail(o.wav, error);

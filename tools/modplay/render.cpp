@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int RATE_16_BIT = 44100;  // the callback writes signed 16-bit at 44100, unsigned 8-bit below
 constexpr int GAIN_SHIFT = 16;
 constexpr int U8_SHIFT = 9;         // the mixer's 8-bit output keeps the accumulator's top bits
 constexpr int32_t U8_SILENCE = 128;
@@ -114,7 +113,7 @@ int32_t gain_q16_of(double db) { return int32_t(std::lround(65536.0 * std::pow(1
 bool render_start(render_engine& e, const render_settings& settings) {
     e.rate = settings.rate;
     e.channels = settings.stereo ? 2 : 1;
-    e.bytes_per_sample = settings.rate >= RATE_16_BIT ? 2 : 1;
+    e.bytes_per_sample = settings.rate >= OUTPUT_RATE_16_BIT ? 2 : 1;
     e.gain_q16 = settings.gain_q16;
     song_timing = settings.tracker_timing ? replay_timing::tracker : replay_timing::demo;
     pt_mixer.interpolate = settings.interpolate;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sound/loader.h"
+#include "sound/pt_driver.h"
 
 struct row_event {
     uint64_t sample;  // output frame at which the row's first tick starts
@@ -19,7 +20,7 @@ struct row_event {
 // How the engine plays: the demo's fixed tick rate and rules, or the tempo
 // commands as the common trackers take them; mono or the module's panning.
 struct render_settings {
-    int rate = 44100;
+    int rate = OUTPUT_RATE_16_BIT;
     int ticks_per_second = 50;     // the tick rate to start with (all the time with demo timing)
     bool tracker_timing = true;
     bool stereo = false;
@@ -57,7 +58,7 @@ struct render_engine {
 
 // Sets the engine up for a loaded song (the offline driver installed at
 // settings.rate) and runs the first tick. False when the tick source refuses
-// the tick rate (one tick must be no longer than MAX_TICK_SAMPLES).
+// the tick rate (one tick must be no longer than AUDIO_BUFFER_SAMPLES).
 bool render_start(render_engine& e, const render_settings& settings);
 
 // Writes up to `frames` frames to `out`; returns how many (fewer only once
@@ -80,6 +81,3 @@ struct song_map {
     uint64_t frames = 0;                 // the length of the whole run
     int64_t order_start[ORDER_SLOTS];
 };
-
-// The real-time buffer of the demo; one tick at the starting rate must fit into it.
-constexpr int MAX_TICK_SAMPLES = 2048;

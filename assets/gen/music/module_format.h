@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/catalogue.h"
 #include "assets/gen/common/gen_common.h"
 
 constexpr int CHANNELS = 4;
@@ -20,7 +21,7 @@ constexpr int CELL_BYTES = 4;
 constexpr int PATTERN_BYTES = ROWS * CHANNELS * CELL_BYTES;  // 1024
 constexpr int SAMPLE_BYTES_TOTAL = 677940;
 constexpr int MODULE_TOTAL_BYTES = HEADER_BYTES + PATTERN_COUNT * PATTERN_BYTES + SAMPLE_BYTES_TOTAL;
-static_assert(MODULE_TOTAL_BYTES == 704624);
+static_assert(MODULE_TOTAL_BYTES == MODULE_BYTES);
 
 // Header offsets.
 constexpr int SAMPLE_HEADER_AT = 20;
@@ -29,10 +30,9 @@ constexpr int SONG_LENGTH_AT = 950;
 constexpr int ORDER_TABLE_AT = 952;
 constexpr int SIGNATURE_AT = 1080;
 
-// Speed and tick rate of the song: 6 ticks a row, 54 ticks a second.
+// Speed of the song: 6 ticks a row (at MODULE_TICK_RATE ticks a second).
 constexpr int SONG_SPEED = 6;
-constexpr double TICKS_PER_SECOND = 54.0;
-constexpr double ROW_SECONDS = SONG_SPEED / TICKS_PER_SECOND;
+constexpr double ROW_SECONDS = SONG_SPEED / double(MODULE_TICK_RATE);
 // Tempo byte for players that take Fxx above 31 as beats per minute: 136 BPM
 // is 54.4 ticks a second, the nearest such players come to our tick rate.
 constexpr int TEMPO_FOR_OTHER_PLAYERS = 0x88;

@@ -1,0 +1,156 @@
+// The keyed painter's frame-wide steps: the keys a frame's depths cross, and
+// the painting of their coverage at the end.
+#include <bit>
+#include <cstring>
+
+#include "core/fill_bytes.h"
+#include "effects/mesh_keys.h"
+
+namespace mesh_detail {
+
+void learn_colours(depth_colours& c, const uint8_t* table) {
+    if (c.known && std::memcmp(c.table, table, sizeof c.table) == 0) return;
+    std::memcpy(c.table, table, sizeof c.table);
+    c.known = true;
+    constexpr int last = DEPTH_COLOUR_MASK;
+    for (int i = 0; i <= last; ++i) c.by_level[i] = table[last - i];
+    c.one_colour = std::all_of(table, table + last + 1, [&](uint8_t colour) { return colour == table[0]; });
+}
+
+bool prepare_keys(depth_keys& keys, const depth_colours& colours, depth_range range) {
+    const int32_t nearest = range.nearest, farthest = range.farthest;
+    if (nearest < farthest) {  // no usable vertex: nothing can be drawn
+        keys.count = 0;
+        return true;
+    }
+    const int32_t lowest = level_of(farthest), highest = level_of(nearest);
+    if (highest - lowest >= KEYED_LEVELS) return false;
+    // Keys rise by one wherever the colour changes, nearer being higher.
+    int key = 0;
+    uint8_t colour = colours.by_level[lowest & DEPTH_COLOUR_MASK];
+    keys.colour[key] = colour;
+    keys.start_depth[key] = lowest * (1 << DEPTH_COLOUR_SHIFT) + 1;
+    for (int32_t level = lowest; level <= highest; ++level) {
+        const uint8_t here = colours.by_level[level & DEPTH_COLOUR_MASK];
+        if (here != colour) {
+            if (++key == KEYS) return false;
+            colour = here;
+            keys.colour[key] = colour;
+            keys.start_depth[key] = level * (1 << DEPTH_COLOUR_SHIFT) + 1;
+        }
+        keys.by_level[level - lowest] = uint8_t(key);
+    }
+    keys.count = key + 1;
+    std::fill(keys.first_row, keys.first_row + keys.count, PICTURE_HEIGHT);
+    std::fill(keys.last_row, keys.last_row + keys.count, -1);
+    return true;
+}
+
+namespace {
+
+// Each byte of bits as eight bytes of 0xFF where a bit is set, in memory order.
+struct byte_masks {
+    uint8_t lanes[256][8];
+};
+constexpr byte_masks bits_to_bytes = [] {
+    byte_masks masks{};
+    for (int b = 0; b < 256; ++b)
+        for (int j = 0; j < 8; ++j) masks.lanes[b][j] = (b >> j) & 1 ? 0xFF : 0;
+    return masks;
+}();
+
+// The pixels from `pixels` whose bits are set in `bits` take the colour,
+// eight at a time where any of eight is set.
+inline void paint_bits(uint8_t* pixels, uint64_t bits, uint64_t colour8) {
+    do {
+        const int lane = std::countr_zero(bits) & ~7;
+        const uint8_t eight = uint8_t(bits >> lane);
+        bits &= ~(uint64_t(0xFF) << lane);
+        uint64_t shown = colour8;
+        if (eight != 0xFF) {
+            uint64_t mask;
+            std::memcpy(&mask, bits_to_bytes.lanes[eight], sizeof mask);
+            std::memcpy(&shown, pixels + lane, sizeof shown);
+            shown ^= (shown ^ colour8) & mask;
+        }
+        std::memcpy(pixels + lane, &shown, sizeof shown);
+    } while (bits != 0);
+}
+
+
+}  // namespace
+
+void paint_keys(depth_keys& keys, uint8_t* dest) {
+    // Most tables have two colours: then the keys only sort out which pixels
+    // show which, and one pass over the covered words paints them.
+    uint8_t colours[2] = {keys.colour[0], keys.colour[0]};
+    bool two = true;
+    for (int k = 0; k < keys.count && two; ++k) {
+        if (keys.colour[k] == colours[0]) continue;
+        if (colours[1] == colours[0]) colours[1] = keys.colour[k];
+        else two = keys.colour[k] == colours[1];
+    }
+    int32_t top = PICTURE_HEIGHT, bottom = -1;
+    bool first = true;
+    for (int k = keys.count - 1; k >= 0; --k) {
+        // The rows are the triangles', which may reach beyond the picture's.
+        const int32_t first_row = std::max(keys.first_row[k], 0);
+        const int32_t last_row = std::min(keys.last_row[k], PICTURE_HEIGHT - 1);
+        if (first_row > last_row) continue;
+        top = std::min(top, first_row);
+        bottom = std::max(bottom, last_row);
+        uint64_t* bitmap = keys.coverage[k];
+        const int32_t end = (last_row + 1) * ROW_WORDS;
+        if (first) {
+            // The highest key drawn paints all it covers; nothing is painted elsewhere yet.
+            std::fill(keys.painted, keys.painted + BITMAP_WORDS, 0);
+            if (two) std::fill(keys.shows_colour[1], keys.shows_colour[1] + BITMAP_WORDS, 0);
+            first = false;
+        }
+        if (two) {
+            uint64_t* shows = keys.shows_colour[keys.colour[k] == colours[1] && colours[1] != colours[0]];
+            for (int32_t w = first_row * ROW_WORDS; w != end; ++w) {
+                const uint64_t bits = bitmap[w];
+                if (bits == 0) continue;
+                bitmap[w] = 0;
+                shows[w] |= bits & ~keys.painted[w];
+                keys.painted[w] |= bits;
+            }
+            continue;
+        }
+        const uint64_t colour8 = fill_pattern(keys.colour[k]);
+        for (int32_t w = first_row * ROW_WORDS; w != end; ++w) {
+            const uint64_t bits = bitmap[w];
+            if (bits == 0) continue;
+            bitmap[w] = 0;
+            const uint64_t shown = bits & ~keys.painted[w];
+            keys.painted[w] |= bits;
+            if (shown != 0) paint_bits(dest + w * BITMAP_WORD_BITS, shown, colour8);
+        }
+    }
+    if (!two || first) return;
+    const uint64_t first8 = fill_pattern(colours[0]), change8 = first8 ^ fill_pattern(colours[1]);
+    const int32_t end = (bottom + 1) * ROW_WORDS;
+    for (int32_t w = top * ROW_WORDS; w != end; ++w) {
+        uint64_t any = keys.painted[w];
+        if (any == 0) continue;
+        uint64_t second = keys.shows_colour[1][w];
+        uint8_t* pixels = dest + w * BITMAP_WORD_BITS;
+        for (int lane = 0; lane != BITMAP_WORD_BITS; lane += 8, any >>= 8, second >>= 8) {
+            const uint8_t eight = uint8_t(any);
+            if (eight == 0) continue;
+            uint64_t second_mask, shown = first8;
+            std::memcpy(&second_mask, bits_to_bytes.lanes[uint8_t(second)], sizeof second_mask);
+            if (eight != 0xFF) {
+                uint64_t mask;
+                std::memcpy(&mask, bits_to_bytes.lanes[eight], sizeof mask);
+                std::memcpy(&shown, pixels + lane, sizeof shown);
+                shown ^= (shown ^ first8) & mask;
+            }
+            shown ^= change8 & second_mask;
+            std::memcpy(pixels + lane, &shown, sizeof shown);
+        }
+    }
+}
+
+}  // namespace mesh_detail

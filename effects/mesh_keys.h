@@ -1,0 +1,265 @@
+// Internal to the mesh renderer: the depth colour table as the painters see
+// it, and the keyed painter, which ranks a frame's pixels by the run of one
+// colour their depths fall in instead of testing depths in a buffer.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "effects/mesh_walker.h"
+
+namespace mesh_detail {
+
+// What draw_mesh and draw_meshes need to know of a depth colour table,
+// worked out once for as many calls as bring the same table.
+struct depth_colours {
+    uint8_t table[DEPTH_COLOUR_MASK + 1];  // the table it was worked out for
+    bool known = false;
+    // Every entry the same colour: only the triangles' coverage shows.
+    bool one_colour;
+    // The table by level (back to front), looked up with depth - 1 in place
+    // of -depth: -d = ~(d - 1), and an arithmetic shift keeps the complement,
+    // so ((-d) >> 10) & 255 = 255 - (((d - 1) >> 10) & 255). The span loop
+    // then needs no negated depth of its own.
+    uint8_t by_level[DEPTH_COLOUR_MASK + 1];
+};
+
+// Remembers `table` in c, worked out anew only where it differs.
+void learn_colours(depth_colours& c, const uint8_t* table);
+
+// A pixel shows the colour of its nearest depth, and a depth's colour is a
+// step function of it, so ranking depths by the run they fall in (nearer
+// runs rank higher) gives every pixel the same colour as comparing the
+// depths themselves: its highest key's colour. A frame's depths cross a few
+// runs, so each key keeps a bitmap of the pixels it covers. A span sets bits
+// there, in any order, without testing a depth or touching a pixel (one whose
+// ends have different keys is split where its stepped depth crosses from one
+// to the next); at the end each pixel takes the colour of the highest key
+// covering it.
+constexpr int KEYS = 32;
+// Levels one frame's keys may reach over: 64 world units of depth.
+constexpr int32_t KEYED_LEVELS = 4096;
+constexpr int BITMAP_WORD_SHIFT = 6;  // 64 pixels a word; a row is five words
+constexpr int BITMAP_WORD_BITS = 1 << BITMAP_WORD_SHIFT;
+constexpr int BITMAP_WORDS = PICTURE_BYTES / BITMAP_WORD_BITS;
+constexpr int ROW_WORDS = PICTURE_WIDTH / BITMAP_WORD_BITS;
+static_assert(PICTURE_WIDTH % BITMAP_WORD_BITS == 0, "rows start on whole words");
+
+// One frame's keys.
+struct depth_keys {
+    int count;
+    uint8_t colour[KEYS];
+    // Each key's lowest depth: the first of its lowest level.
+    int32_t start_depth[KEYS];
+    // Rows each key may have bits in: first and last (the triangles' rows,
+    // which may reach beyond the picture's).
+    int32_t first_row[KEYS], last_row[KEYS];
+    // A depth's key: by_level[level - the frame's lowest level].
+    uint8_t by_level[KEYED_LEVELS];
+    // Pixels each key covers; all clear between frames (painting clears them).
+    uint64_t coverage[KEYS][BITMAP_WORDS];
+    // While painting: the pixels a higher key has painted, and where the
+    // keys have two colours, those showing the second ([1]; [0] gathers the
+    // first's and is never read).
+    uint64_t painted[BITMAP_WORDS];
+    uint64_t shows_colour[2][BITMAP_WORDS];
+};
+
+// The lowest level's first depth is start_depth[0], so this indexes by_level.
+inline uint8_t key_of(const depth_keys& keys, int32_t depth) {
+    return keys.by_level[(depth - keys.start_depth[0]) >> DEPTH_COLOUR_SHIFT];
+}
+
+// Keys for the depths from `farthest` to `nearest`; false where they cross
+// more runs than keys can rank, or more levels than by_level holds.
+bool prepare_keys(depth_keys& keys, const depth_colours& colours, depth_range range);
+
+// Per column of a row: its word's bits from it on, and up to it.
+struct column_masks {
+    uint64_t from[PICTURE_WIDTH], to[PICTURE_WIDTH];
+};
+inline constexpr column_masks masks_by_column = [] {
+    column_masks masks{};
+    for (int x = 0; x < PICTURE_WIDTH; ++x) {
+        const int bit = x % BITMAP_WORD_BITS;
+        masks.from[x] = ~uint64_t(0) << bit;
+        masks.to[x] = ~uint64_t(0) >> (BITMAP_WORD_BITS - 1 - bit);
+    }
+    return masks;
+}();
+
+// Words w0 < w1 of a row: the first from a bit on, the last up to one.
+[[gnu::noinline]] inline void cover_words(uint64_t* row_words, uint32_t w0, uint32_t w1, uint64_t from, uint64_t to) {
+    row_words[w0] |= from;
+    for (uint32_t w = w0 + 1; w < w1; ++w) row_words[w] = ~uint64_t(0);
+    row_words[w1] |= to;
+}
+
+// Columns xl..xr (xl <= xr) of a row whose words start at `row_words`.
+inline void cover_columns(uint64_t* row_words, int32_t xl, int32_t xr) {
+    // Unsigned columns index without a sign extension.
+    const uint32_t left = uint32_t(xl), right = uint32_t(xr);
+    const uint32_t w0 = left >> BITMAP_WORD_SHIFT, w1 = right >> BITMAP_WORD_SHIFT;
+    const uint64_t from = masks_by_column.from[left], to = masks_by_column.to[right];
+    if (w0 == w1) [[likely]]
+        row_words[w0] |= from & to;
+    else
+        cover_words(row_words, w0, w1, from, to);
+}
+
+// One key's coverage as the rows of a `covered` sink.
+struct bitmap_rows {
+    uint64_t* bitmap;
+    uint64_t* words = nullptr;
+    void start(int32_t y) { words = bitmap + y * ROW_WORDS; }
+    void next() { words += ROW_WORDS; }
+    void span(int32_t xl, int32_t xr) const { cover_columns(words, xl, xr); }
+};
+
+// A span at columns xl..xr whose ends' keys (`key`, `last_key`) differ, on
+// the row whose words start at `words`, from depth `left` to `right`. Every
+// depth of a span lies between its ends' (its step is truncated toward zero),
+// so keys change monotonically along it, toward the right end's: each run of
+// one key ends where the stepped depth first crosses into the next key, one
+// division per change.
+inline void split_span(depth_keys& keys, int32_t words, int32_t xl, int32_t xr, int32_t left, int32_t right,
+                       int key, int last_key) {
+    const int32_t count = xr - xl + 1;
+    const int32_t step = span_step(right - left, count);
+    int32_t start = xl;
+    // A step of 0 (ends less than `count` apart) keeps every pixel at the
+    // left end's depth; otherwise its sign is the keys' direction.
+    if (step > 0) {
+        for (int next = key + 1; next <= last_key; ++next) {
+            // left + k·step reaches the next key's lowest depth from k on.
+            const int32_t split = (keys.start_depth[next] - left + step - 1) / step;
+            if (split >= count) break;
+            if (xl + split > start) cover_columns(keys.coverage[key] + words, start, xl + split - 1);
+            start = xl + split;
+            key = next;
+        }
+    } else if (step < 0) {
+        for (int next = key - 1; next >= last_key; --next) {
+            // left + k·step falls below this key's lowest depth from k on.
+            const int32_t split = (left - keys.start_depth[next + 1] - step) / -step;
+            if (split >= count) break;
+            if (xl + split > start) cover_columns(keys.coverage[key] + words, start, xl + split - 1);
+            start = xl + split;
+            key = next;
+        }
+    }
+    cover_columns(keys.coverage[key] + words, start, xr);
+}
+
+// Spans whose ends' keys are neighbours (the common case of split_span):
+// the pixels before the first whose stepped depth is past the boundary keep
+// the left end's key, the rest take the right end's; at least the first
+// pixel keeps it. `toward` is the right end's direction (+1 nearer, -1
+// farther), and `last_left` the last depth that way in the left end's key:
+// one below the right key's first depth, or the left key's first.
+struct one_change {
+    uint64_t* left_bits;
+    uint64_t* right_bits;
+    int32_t toward, last_left;
+
+    one_change(depth_keys& keys, int key, int last_key)
+        : left_bits(keys.coverage[key]), right_bits(keys.coverage[last_key]), toward(key < last_key ? 1 : -1),
+          last_left(key < last_key ? keys.start_depth[last_key] - 1 : keys.start_depth[key]) {}
+
+    void split(int32_t words, int32_t xl, int32_t xr, int32_t left, int32_t right) const {
+        const int32_t count = xr - xl + 1;
+        const int32_t step = toward * span_step(right - left, count);
+        const int32_t split = step > 0 ? toward * (last_left - left) / step + 1 : count;
+        if (split < count) {
+            cover_columns(left_bits + words, xl, xl + split - 1);
+            cover_columns(right_bits + words, xl + split, xr);
+        } else {
+            cover_columns(left_bits + words, xl, xr);
+        }
+    }
+};
+
+// How many rows, from one whose edge depth is `z` with key `key`, the edge
+// keeps that key while its depth steps by `dz` a row (at least one; "every
+// row" where it never changes).
+inline int32_t rows_in_key(const depth_keys& keys, int32_t z, int32_t dz, int key) {
+    constexpr int32_t EVERY_ROW = std::numeric_limits<int32_t>::max();
+    if (dz > 0) return key + 1 < keys.count ? (keys.start_depth[key + 1] - z + dz - 1) / dz : EVERY_ROW;
+    if (dz < 0) return key > 0 ? (z - keys.start_depth[key] - dz) / -dz : EVERY_ROW;
+    return EVERY_ROW;
+}
+
+// Spans of a triangle whose depths cross a change of key, as bits of the
+// keys' coverage. Rows go in runs over which both ends keep their keys:
+// where the two keys are one, the whole run only covers, like a one-key
+// triangle's; otherwise each row's span is split.
+template <bool INSIDE>
+struct keyed {
+    static constexpr bool USES_DEPTH = true;
+    depth_keys& keys;
+
+    // One row's span, its ends' keys given.
+    void span(int32_t words, edge_point l, edge_point r, int key, int last_key) const {
+        int32_t xl, xr;
+        if (!span_columns<INSIDE>(l.x, r.x, xl, xr)) return;
+        if (key == last_key) {
+            cover_columns(keys.coverage[key] + words, xl, xr);
+        } else if (key + 1 == last_key || key == last_key + 1) {
+            const one_change change(keys, key, last_key);
+            change.split(words, xl, xr, l.z, r.z);
+        } else {
+            split_span(keys, words, xl, xr, l.z, r.z, key, last_key);
+        }
+    }
+
+    void rows(edge_point l, edge_point dl, edge_point r, edge_point dr, int32_t y, int32_t count) const {
+        int32_t words = y * ROW_WORDS;
+        int key = key_of(keys, l.z), last_key = key_of(keys, r.z);
+        if (count == 1) return span(words, l, r, key, last_key);
+        int32_t left_rows = rows_in_key(keys, l.z, dl.z, key), right_rows = rows_in_key(keys, r.z, dr.z, last_key);
+        for (;;) {
+            const int32_t run = std::min({left_rows, right_rows, count});
+            if (key == last_key) {
+                covered<INSIDE, bitmap_rows>{{keys.coverage[key]}}.rows(l, dl, r, dr, y, run);
+            } else if (key + 1 == last_key || key == last_key + 1) {
+                const one_change change(keys, key, last_key);
+                edge_point a = l, b = r;
+                for (int32_t w = words, end = words + run * ROW_WORDS; w != end; w += ROW_WORDS) {
+                    int32_t xl, xr;
+                    if (span_columns<INSIDE>(a.x, b.x, xl, xr)) change.split(w, xl, xr, a.z, b.z);
+                    a = {a.x + dl.x, a.z + dl.z};
+                    b = {b.x + dr.x, b.z + dr.z};
+                }
+            } else {
+                edge_point a = l, b = r;
+                for (int32_t w = words, end = words + run * ROW_WORDS; w != end; w += ROW_WORDS) {
+                    span(w, a, b, key, last_key);
+                    a = {a.x + dl.x, a.z + dl.z};
+                    b = {b.x + dr.x, b.z + dr.z};
+                }
+            }
+            count -= run;
+            if (count == 0) return;
+            y += run;
+            words += run * ROW_WORDS;
+            l = {l.x + run * dl.x, l.z + run * dl.z};
+            r = {r.x + run * dr.x, r.z + run * dr.z};
+            left_rows -= run;
+            right_rows -= run;
+            if (left_rows == 0) {
+                key = key_of(keys, l.z);
+                left_rows = rows_in_key(keys, l.z, dl.z, key);
+            }
+            if (right_rows == 0) {
+                last_key = key_of(keys, r.z);
+                right_rows = rows_in_key(keys, r.z, dr.z, last_key);
+            }
+        }
+    }
+};
+
+// Every pixel a key covers takes the colour of the highest key covering it;
+// the bitmaps are left clear.
+void paint_keys(depth_keys& keys, uint8_t* dest);
+
+}  // namespace mesh_detail
