@@ -23,6 +23,9 @@ enum viewer_action {
     ACTION_NEXT_SCENE,
     ACTION_RESTART,
     ACTION_DISPLAY,         // the on-screen display on or off
+    ACTION_STEP_FORWARD,    // while paused: one frame on
+    ACTION_STEP_BACK,       // while paused: one frame back
+    ACTION_LOOP_SCENE,      // play the current scene again and again, or stop doing so
 };
 
 
@@ -55,6 +58,23 @@ constexpr int SCENE_BACK_GRACE_MS = 2000;
 // to from `now_ms` at song position `position`, or -1 for an action that
 // does not move; past the demo's end it is the end (the demo then stops).
 int64_t seek_target_ms(const song_map& map, viewer_action action, int64_t now_ms, int position);
+
+// The frame step's grid, as the capture tool draws by default: a step is 1/60 s.
+constexpr int STEP_FPS = 60;
+// The frame of the step grid one step on (`direction` 1) or back (-1) from
+// the moment `shown_ms`: the grid's next or previous frame, or the one it
+// stands on when it lies between two; never before 0 or past `end_ms`.
+int64_t step_frame(int64_t shown_ms, int direction, int64_t end_ms);
+
+// The first live frame (= ms) of a scene, or -1 when the demo ends first.
+int64_t scene_start_ms(const song_map& map, int chapter);
+// While scene `chapter` loops: the moment to go back to (its start) once the
+// picture has left it (it stands at `position`, or the demo ended), else -1.
+int64_t loop_target_ms(const song_map& map, int chapter, int position);
+
+// F12's file: ombrolux-POSITION.png, or -2, -3, ... before the extension
+// when `taken` says that name is in use: a screenshot never overwrites.
+std::string screenshot_name(int position, bool (*taken)(const std::string& name));
 
 // Where the picture stands: the sound's moment (what is heard) or, without
 // sound, the clock's.
