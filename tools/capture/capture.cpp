@@ -273,12 +273,16 @@ bool stderr_is_terminal() {
 #endif
 }
 
+// The bar runs from 0 to 100 % over the frames the run is to draw: from
+// --from (or the start) to --until, the demo's end, or a stills-only run's
+// last still.
 struct progress {
     bool on = stderr_is_terminal();
+    int64_t first = 0, count = 0;  // frames of the range; count 0 while unknown
     int last_percent = -1;
-    void show(int position, int64_t frame) {
-        if (!on) return;
-        const int percent = std::clamp(position, 0, 3000) / 30;
+    void show(int64_t frame, int position) {
+        if (!on || count <= 0) return;
+        const int percent = int(std::clamp<int64_t>((frame - first) * 100 / std::max<int64_t>(count - 1, 1), 0, 100));
         if (percent == last_percent) return;
         last_percent = percent;
         std::fprintf(stderr, "\r[%-50s] %3d%%  frame %lld, position %d", std::string(size_t(percent / 2), '#').c_str(),
@@ -286,7 +290,7 @@ struct progress {
         std::fflush(stderr);
     }
     void done() {
-        if (on) std::fprintf(stderr, "\r%*s\r", 100, "");
+        if (on && last_percent >= 0) std::fprintf(stderr, "\r%*s\r", 100, "");
     }
 };
 
@@ -360,6 +364,48 @@ int main(int argc, char** argv) {
     if (video_container(opt.video) == "mp4" && output_is_stream(opt.video))
         fail(opt.video + ": an .mp4 video cannot be written to a FIFO or device; use .mkv or .webm");
 
+    const auto wall_start = std::chrono::steady_clock::now();
+    offline_demo demo;
+    // The sound is kept only for the outputs that carry it: a --log or
+    // --stills run stays the same size however long it runs.
+    demo.keep_audio = !opt.wav.empty() || !opt.video.empty();
+    if (!offline_start(demo, opt.fps))
+        fail(std::string("the sound system did not start: ") + (*load_error ? load_error : driver_error));
+    // The song map places --from, --until and --at on the frame grid: needed
+    // to start at --from, to refuse an --until before it, and for the bar.
+    progress bar;
+    const bool stills_only = opt.log.empty() && opt.wav.empty() && opt.video.empty();
+    int64_t first = 0;
+    if (opt.has_from || bar.on) {
+        static song_map map;
+        build_song_map(map);
+        if (opt.has_from) {
+            first = first_frame_at(map, opt.from, opt.fps);
+            if (first < 0) fail("the demo ends before --from " + moment_name(opt.from));
+        }
+        const int64_t until = opt.has_until ? first_frame_at(map, opt.until, opt.fps) : -1;
+        if (until >= 0 && until < first)
+            usage_error("--until " + moment_name(opt.until) + " comes before --from " + moment_name(opt.from));
+        moment demo_end;
+        demo_end.position = LAST_POSITION + 1;
+        int64_t last = until >= 0 ? until : first_frame_at(map, demo_end, opt.fps);
+        int64_t last_still = -1;
+        for (const moment& m : opt.at) {
+            const int64_t at = first_frame_at(map, m, opt.fps);
+            if (at >= 0 && at < first) fail("--at " + moment_name(m) + " comes before --from " + moment_name(opt.from));
+            last_still = at < 0 ? last : std::max(last_still, at);
+        }
+        if (stills_only && last_still >= 0) last = std::min(last, last_still);
+        bar.first = first;
+        bar.count = last >= first ? last - first + 1 : 0;
+        if (opt.has_from) {
+            const demo_moment start = seek_demo(map, first, opt.fps);
+            demo.frame = start.frame;
+            demo.samples_done = start.produced;
+        }
+    }
+    const int64_t first_sample = demo.samples_done;
+
     // Every output is opened before the first frame, so a path that cannot
     // be written fails at once rather than after the whole render.
     std::string error;
@@ -382,26 +428,6 @@ int main(int argc, char** argv) {
         running_video = &video;
     }
 
-    const auto wall_start = std::chrono::steady_clock::now();
-    offline_demo demo;
-    // The sound is kept only for the outputs that carry it: a --log or
-    // --stills run stays the same size however long it runs.
-    demo.keep_audio = !opt.wav.empty() || !opt.video.empty();
-    if (!offline_start(demo, opt.fps))
-        fail(std::string("the sound system did not start: ") + (*load_error ? load_error : driver_error));
-    if (opt.has_from) {
-        static song_map map;
-        build_song_map(map);
-        const int64_t first = first_frame_at(map, opt.from, opt.fps);
-        if (first < 0) fail("the demo ends before --from " + moment_name(opt.from));
-        for (const moment& m : opt.at)
-            if (first_frame_at(map, m, opt.fps) < first)
-                fail("--at " + moment_name(m) + " comes before --from " + moment_name(opt.from));
-        const demo_moment start = seek_demo(map, first, opt.fps);
-        demo.frame = start.frame;
-        demo.samples_done = start.produced;
-    }
-    progress bar;
     std::vector<uint8_t> rgb;
     // Stills due, in the order given; each is written once, at the first frame that reaches it.
     std::vector<moment> stills_due = opt.at;
@@ -412,7 +438,7 @@ int main(int argc, char** argv) {
         const offline_frame f = offline_next_frame(demo);
         ++frames;
         last_position = f.position;
-        bar.show(f.position, f.index);
+        bar.show(f.index, f.position);
         if (!opt.log.empty()) {
             std::snprintf(line, sizeof line, "%lld\t%d\t%d\t%016llx\t%016llx\t%.1f\n",
                           static_cast<long long>(f.index), f.elapsed, f.position,
@@ -435,7 +461,8 @@ int main(int argc, char** argv) {
             if (!video_write(video, rgb.data(), rgb.size(), &error)) fail(opt.video + ": " + error);
         }
         const bool stop = opt.has_until ? moment_reached(opt.until, f.position, f.elapsed) : f.last;
-        if (stop) break;
+        // Stills alone are done once the last of them is written.
+        if (stop || (stills_only && stills_due.empty())) break;
         if (f.elapsed > MAX_RUN_MS)
             fail("the song is still at position " + std::to_string(f.position) + " after 30 minutes; stopped");
     }
@@ -459,7 +486,9 @@ int main(int argc, char** argv) {
     }
 
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-    const double duration = double(demo.samples_done) / OUTPUT_RATE_16_BIT;
+    // What this run covered: the frames it drew and the stretch of the demo
+    // they span (a clip's own length, not where it ends).
+    const double duration = double(demo.samples_done - first_sample) / OUTPUT_RATE_16_BIT;
     std::fprintf(stderr, "%s: %lld frames, %.1f s of demo, %.1f s wall time, %.1f frames/s\n", PROGRAM,
                  static_cast<long long>(frames), duration, wall, double(frames) / std::max(wall, 1e-9));
     return 0;

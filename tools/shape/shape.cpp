@@ -183,6 +183,13 @@ int main(int argc, char** argv) {
     cgm_summary summary;
     const vector_object* object = cgm ? vobj_from_cgm_bytes(bytes.data(), bytes.size(), &error, &summary)
                                       : vobj_from_bytes(bytes.data(), bytes.size(), &error);
+    if (!object && !cgm) {
+        // Without BEGMF the bytes were tried as a packed object only: a PNG or
+        // any other file is neither, which says more than the packed reason alone.
+        std::fprintf(stderr, "%s: %s: neither a packed vector object (%s) nor a CGM clear-text drawing (no BEGMF)\n",
+                     PROGRAM, name, error ? error : "unreadable");
+        return EXIT_FAILED;
+    }
     if (!object) {
         std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, name, error ? error : "cannot read it");
         return EXIT_FAILED;
