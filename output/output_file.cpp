@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "output/stop_signals.h"
+
 namespace {
 
 constexpr mode_t NEW_FILE_MODE = 0666;  // before the umask, as a plainly created file
@@ -23,7 +25,7 @@ constexpr mode_t PERMISSION_BITS = 0777;
 constexpr size_t COPY_BLOCK_BYTES = 1 << 16;
 
 // The registry read by output_remove_partials. Slots are filled and emptied
-// with SIGINT and SIGTERM blocked, so a handler never sees half a path.
+// with the stop signals blocked, so a handler never sees half a path.
 char partial_paths[MAX_PARTIALS][PARTIAL_PATH_BYTES];
 volatile sig_atomic_t partial_used[MAX_PARTIALS];
 
@@ -31,9 +33,7 @@ struct signals_blocked {
     sigset_t old;
     signals_blocked() {
         sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
+        stop_signals_set(&set);
         sigprocmask(SIG_BLOCK, &set, &old);
     }
     ~signals_blocked() { sigprocmask(SIG_SETMASK, &old, nullptr); }
