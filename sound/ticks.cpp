@@ -12,7 +12,7 @@
 #include "sound/pt_driver.h"
 #include "sound/replayer.h"
 
-pt_tickstate pt_ticks{.tick = pt_tick, .mix = pt_mixmono, .frame_samples = 1};
+pt_tickstate pt_ticks{.tick = pt_tick, .frame_samples = 1};
 
 namespace {
 
@@ -148,7 +148,10 @@ void pt_audiocallback(void*, uint8_t* stream, int bytes) {
     while (done < count) {
         if (pt_ticks.carry_samples == 0) run_audio_tick();
         const int k = std::min(pt_ticks.carry_samples, count - done);
-        pt_ticks.mix(stream + done * frame_bytes, k, sixteen);
+        if (pt_ticks.frame_samples == 2)
+            pt_mixstereo(stream + done * frame_bytes, k, sixteen);
+        else
+            pt_mixmono(stream + done * frame_bytes, k, sixteen);
         done += k;
         pt_ticks.carry_samples -= k;
     }

@@ -115,7 +115,7 @@ struct live_player {
             return;
         }
         SDL_LockAudio();
-        engine.gain_q16 = int32_t((int64_t(o.settings.gain_q16) * gain_q16_of(state.volume_db)) >> 16);
+        pt_mixer.output_gain = int32_t((int64_t(o.settings.gain_q16) * gain_q16_of(state.volume_db)) >> 16);
         if (state.looping != applied.looping) {
             // Looping: the song comes round for ever, so neither its end nor a
             // fade-out at its end apply (a --seconds limit still does).

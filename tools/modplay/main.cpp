@@ -321,30 +321,29 @@ std::string clock_text(uint64_t frames, int rate, bool millis) {
     return text;
 }
 
-// Plays the song through the ticks alone (nothing mixed) to find how long it
-// lasts and where each order position starts.
+// Runs the song through its ticks alone (nothing mixed) to find how long it
+// lasts and where each order position starts. A song that never comes round
+// plays each of its passes to the cap, so its first pass tells the whole
+// length: n passes are n times the cap, found without replaying them.
 song_map map_song(const std::vector<uint8_t>& module, const options& o, const std::string& name) {
     std::vector<uint8_t> copy = module;
     load(copy, o, name);
     render_engine e;
-    render_settings dry = o.play;
-    dry.mix = false;
-    e.sample_limit = uint64_t(std::llround(o.seconds * o.play.rate));
     e.stop_at_song_end = o.until_song_end;
     e.repeats = std::max(1u, o.loops);
-    if (!render_start(e, dry)) fail(name, "the tick source refuses this tick rate");
-    song_map map;
-    std::fill(std::begin(map.order_start), std::end(map.order_start), -1);
-    std::vector<uint8_t> block(size_t(AUDIO_BUFFER_SAMPLES) * e.frame_bytes());
-    for (;;) {
-        const size_t n = render_fill(e, block.data(), AUDIO_BUFFER_SAMPLES);
-        for (const row_event& r : e.pending_rows)
-            if (map.order_start[r.order] < 0) map.order_start[r.order] = int64_t(r.sample);
-        e.pending_rows.clear();
-        if (n < size_t(AUDIO_BUFFER_SAMPLES)) break;
+    if (!render_start(e, o.play)) fail(name, "the tick source refuses this tick rate");
+    const uint64_t limit = uint64_t(std::llround(o.seconds * o.play.rate));
+    if (o.until_song_end && e.repeats > 1) {
+        const uint64_t cap = uint64_t(std::llround(LONGEST_SONG_SECONDS * o.play.rate));
+        e.repeats = 1;
+        song_map first = render_map(e, cap);
+        if (!e.ended) {
+            first.frames = cap * std::max(1u, o.loops);
+            return first;
+        }
+        e.repeats = o.loops;
     }
-    map.frames = e.samples_out;
-    return map;
+    return render_map(e, limit);
 }
 
 void print_info(const uint8_t* module, const std::string& name, module_form form, uint64_t frames, int rate) {
