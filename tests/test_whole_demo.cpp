@@ -20,7 +20,7 @@ constexpr int FPS = 25;
 struct run_record {
     std::vector<int> positions;
     std::vector<uint64_t> hashes;
-    std::vector<scene_id> scene_order;  // each scene once, in the order first seen
+    std::vector<const demo_scene*> scene_order;  // each scene once, in the order first seen
     int blank_scene_frames = 0;
     int scene_frames = 0;
     int64_t samples = 0;
@@ -35,9 +35,9 @@ run_record render_whole_demo() {
         const offline_frame f = offline_next_frame(demo);
         r.positions.push_back(f.position);
         r.hashes.push_back(fnv1a64(f.picture, PICTURE_BYTES) ^ fnv1a64(display_palette, PALETTE_BYTES));
-        const scene_id s = scene_at(f.position);
-        if (s != SCENE_NONE && (r.scene_order.empty() || r.scene_order.back() != s)) r.scene_order.push_back(s);
-        if (s != SCENE_NONE && f.position >= 0) {
+        const demo_scene* s = scene_at(f.position);
+        if (s && (r.scene_order.empty() || r.scene_order.back() != s)) r.scene_order.push_back(s);
+        if (s && f.position >= 0) {
             ++r.scene_frames;
             if (std::all_of(f.picture, f.picture + PICTURE_BYTES, [](uint8_t p) { return p == 0; })) ++r.blank_scene_frames;
         }
@@ -63,9 +63,9 @@ TEST(WholeDemo, PlaysEverySceneInOrderToItsEndTheSameEachRun) {
     EXPECT_GE(first.positions.back(), 3000);
     EXPECT_LT(first.positions[first.positions.size() - 2], 3000);
 
-    const std::vector<scene_id> expected = {SCENE_STRIP_INTRO, SCENE_TITLE,  SCENE_SKULL,   SCENE_FOREST,
-                                            SCENE_CRAWLER,     SCENE_GARGOYLE, SCENE_LETTERS, SCENE_PORTRAIT,
-                                            SCENE_CATHEDRAL,   SCENE_STRIP_OUTRO};
+    // Every scene of the table, once each, in the table's order.
+    std::vector<const demo_scene*> expected;
+    for (const demo_scene& scene : demo_scenes) expected.push_back(&scene);
     EXPECT_EQ(first.scene_order, expected);
 
     // 30 orders of 64 rows, 6 ticks a row at 54 ticks a second: 213.3 s, so
