@@ -6,6 +6,7 @@
 
 #include "assets/catalogue.h"
 #include "core/screen.h"
+#include "core/word_access.h"
 #include "runner/runner_state.h"
 
 static_assert(STRIP_PICTURE_WIDTH == int(STRIP_WIDTH) && STRIP_PICTURE_HEIGHT == int(STRIP_HEIGHT));
@@ -28,6 +29,15 @@ using bytes16 = uint8_t __attribute__((vector_size(16)));
 using words16 = uint16_t __attribute__((vector_size(32)));
 
 void mask_lanes(uint8_t* out, const uint8_t* mask) {
+    if constexpr (!UNALIGNED_WORDS) {
+        // No vectors and no unaligned loads (the handheld): pixel by pixel,
+        // skipping those the mask keeps, the same formula.
+        for (int i = 0; i < MASK_LANES; ++i) {
+            const unsigned m = mask[i];
+            if (m != MASK_KEEP) out[i] = uint8_t((out[i] * m) >> MASK_SHIFT);
+        }
+        return;
+    }
     // Much of the mask is wholly clear or wholly solid over sixteen pixels:
     // those keep the picture, or blacken it, without the arithmetic.
     uint64_t low, high;
