@@ -103,5 +103,22 @@ void apply_tree_mask(int offset) { apply_tree_mask(work_buffer, asset_tree_mask,
 void lay_frame(uint8_t* __restrict dest, const uint8_t* __restrict frame) {
     // A select rather than a branch, on distinct buffers: the compiler turns it
     // into whole-vector blends (a tenth of the instructions).
+    if (!UNALIGNED_WORDS && is_aligned32(dest) && is_aligned32(frame)) {
+        // No vectors (the handheld): four pixels a word. A lane of f is
+        // see-through where f's lane is all ones; the test cannot carry
+        // between lanes (seven low bits plus 1 stay inside a lane).
+        static_assert(FRAME_SEE_THROUGH == 255);
+        for (int i = 0; i < PICTURE_BYTES; i += 4) {
+            const uint32_t f = load_aligned32(frame + i);
+            const uint32_t ones = (f & ((f & 0x7F7F7F7Fu) + 0x01010101u)) & 0x80808080u;
+            if (ones == 0) {
+                store_aligned32(dest + i, f);
+            } else if (ones != 0x80808080u) {
+                const uint32_t keep = (ones >> 7) * 0xFF;
+                store_aligned32(dest + i, (f & ~keep) | (load_aligned32(dest + i) & keep));
+            }
+        }
+        return;
+    }
     for (int i = 0; i < PICTURE_BYTES; ++i) dest[i] = frame[i] != FRAME_SEE_THROUGH ? frame[i] : dest[i];
 }
