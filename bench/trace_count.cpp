@@ -95,6 +95,13 @@ int main(int argc, char** argv) {
                      PROGRAM);
         return 2;
     }
+    // The log is opened first: qemu waits to open a FIFO until it is, and
+    // stops when it is closed, so a failure here cannot leave it waiting.
+    FILE* log = std::fopen(argv[1], "rb");
+    if (log == nullptr) {
+        std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, argv[1], std::strerror(errno));
+        return 1;
+    }
     const uint32_t main_at = address_arg(argv[2]);
     watched_function frame = function_arg(argv[3]);
     watched_function sound = function_arg(argv[4]);
@@ -116,7 +123,7 @@ int main(int argc, char** argv) {
     };
 
     uint64_t profile_first = 1, profile_last = 0;
-    if (const char* range = std::getenv("TRACE_PROFILE")) {
+    if (const char* range = std::getenv("TRACE_PROFILE"); range != nullptr && *range != '\0') {
         unsigned long long a = 0, b = 0;
         if (std::sscanf(range, "%llu:%llu", &a, &b) != 2) {
             std::fprintf(stderr, "%s: TRACE_PROFILE=%s: want FIRST:LAST\n", PROGRAM, range);
@@ -126,12 +133,6 @@ int main(int argc, char** argv) {
     }
     std::map<std::string, uint64_t> profile;
     std::string last_plt = "(library)";
-
-    FILE* log = std::fopen(argv[1], "rb");
-    if (log == nullptr) {
-        std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, argv[1], std::strerror(errno));
-        return 1;
-    }
     static char buffer[1 << 20];
     std::setvbuf(log, buffer, _IOFBF, sizeof buffer);
 

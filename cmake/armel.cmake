@@ -1,5 +1,5 @@
-# Port: 32-bit ARM without a floating-point unit (ARMv5TE, soft float): the closest
-# Debian build to the handheld's processor.
+# Port: 32-bit ARM without a floating-point unit (Debian's armel: ARMv5TE, soft
+# float), the closest Debian build to the handheld's processor.
 set(OMBROLUX_PORT armel)
 set(OMBROLUX_TRIPLE arm-linux-gnueabi)
 set(OMBROLUX_QEMU arm)
