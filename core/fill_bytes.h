@@ -13,17 +13,24 @@ constexpr uint64_t fill_pattern(uint8_t value) { return 0x0101010101010101u * va
 // library fill costs dozens. Without unaligned stores: bytes and a halfword
 // up to a word boundary, then words.
 inline void fill_bytes(uint8_t* p, int32_t n, uint64_t pattern) {
-    const uint8_t value = uint8_t(pattern);
-    if (n < 4) {
-        p[0] = value;
-        p[n >> 1] = value;
-        p[n - 1] = value;
-    } else if constexpr (!UNALIGNED_WORDS) {
+    if constexpr (!UNALIGNED_WORDS) {
+        const uint8_t value = uint8_t(pattern);
+        if (n < 4) {
+            p[0] = value;
+            p[n >> 1] = value;
+            p[n - 1] = value;
+            return;
+        }
         if (reinterpret_cast<uintptr_t>(p) & 1) *p++ = value, --n;
         if (reinterpret_cast<uintptr_t>(p) & 2) store_aligned16(p, uint16_t(pattern)), p += 2, n -= 2;
         for (; n >= 4; n -= 4, p += 4) store_aligned32(p, uint32_t(pattern));
         if (n & 2) store_aligned16(p, uint16_t(pattern)), p += 2;
         if (n & 1) *p = value;
+    } else if (n < 4) {
+        const uint8_t value = uint8_t(pattern);
+        p[0] = value;
+        p[n >> 1] = value;
+        p[n - 1] = value;
     } else if (n < 8) {
         std::memcpy(p, &pattern, 4);
         std::memcpy(p + n - 4, &pattern, 4);

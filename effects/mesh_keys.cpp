@@ -52,7 +52,7 @@ namespace {
 // Each byte of bits as eight bytes of 0xFF where a bit is set, in memory
 // order; aligned, so that a processor without unaligned loads reads a row
 // in words.
-struct alignas(8) byte_masks {
+struct alignas(UNALIGNED_WORDS ? 1 : 8) byte_masks {
     uint8_t lanes[256][8];
 };
 constexpr byte_masks bits_to_bytes = [] {
@@ -64,7 +64,7 @@ constexpr byte_masks bits_to_bytes = [] {
 
 uint64_t mask_of(uint8_t eight) {
     uint64_t mask;
-    std::memcpy(&mask, __builtin_assume_aligned(bits_to_bytes.lanes[eight], 8), sizeof mask);
+    std::memcpy(&mask, bits_to_bytes.lanes[eight], sizeof mask);
     return mask;
 }
 
@@ -174,12 +174,13 @@ void paint_keys_into(depth_keys& keys, uint8_t* dest) {
         for (int lane = 0; lane != BITMAP_WORD_BITS; lane += 8, any >>= 8, second >>= 8) {
             const uint8_t eight = uint8_t(any);
             if (eight == 0) continue;
+            const uint64_t second_mask = mask_of(uint8_t(second));
             uint64_t shown = first8;
             if (eight != 0xFF) {
                 shown = load_eight<ALIGNED>(pixels + lane);
                 shown ^= (shown ^ first8) & mask_of(eight);
             }
-            shown ^= change8 & mask_of(uint8_t(second));
+            shown ^= change8 & second_mask;
             store_eight<ALIGNED>(pixels + lane, shown);
         }
     }

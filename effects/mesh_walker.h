@@ -36,14 +36,15 @@ inline int32_t span_step(int32_t n, int32_t count) {
     return int32_t((product + ((product >> 63) & ROUND_UP)) >> DEPTH_RECIPROCAL_SHIFT);
 }
 
-// An edge's steps per row over dy rows: dx · 2^16 / dy for |dx| < 2^14
-// (corners within SCREEN_GUARD), and dz / dy for depths, |dz| < 2^27. Both
-// truncate toward zero; where there is no divide instruction, edges of up
-// to 512 rows take the quotient from a reciprocal.
-inline int32_t edge_x_step(int32_t dx, int32_t dy) {
+// An edge's steps per row over dy rows: a 16.16 difference (whole pixels,
+// |dx| < 2^14 with corners within SCREEN_GUARD) over dy, and a depth
+// difference, |dz| < 2^27, over dy. Both truncate toward zero; where there
+// is no divide instruction, edges of up to 512 rows take the quotient from
+// a reciprocal.
+inline int32_t edge_x_step(int32_t scaled, int32_t dy) {
     if (!HARDWARE_DIVIDE && dy <= RECIPROCAL_DIVISORS)
-        return scaled_quotient<POSITION_RECIPROCAL_SHIFT, FX16_SHIFT>(dx, dy);
-    return dx * FX16_ONE / dy;
+        return scaled_quotient<POSITION_RECIPROCAL_SHIFT, FX16_SHIFT>(scaled >> FX16_SHIFT, dy);
+    return scaled / dy;
 }
 inline int32_t edge_z_step(int32_t dz, int32_t dy) {
     if (!HARDWARE_DIVIDE && dy <= RECIPROCAL_DIVISORS) return scaled_quotient<DEPTH_RECIPROCAL_SHIFT, 0>(dz, dy);
@@ -69,7 +70,7 @@ template <bool DEPTH>
 inline edge_walk start_edge(const projected_vertex& upper, const projected_vertex& lower) {
     const int32_t dy = lower.y - upper.y;
     return {upper.y, lower.y, {upper.x * FX16_ONE, DEPTH ? upper.z : 0},
-            {edge_x_step(lower.x - upper.x, dy), DEPTH ? edge_z_step(lower.z - upper.z, dy) : 0}};
+            {edge_x_step(lower.x * FX16_ONE - upper.x * FX16_ONE, dy), DEPTH ? edge_z_step(lower.z - upper.z, dy) : 0}};
 }
 
 // The edge at row y, as many whole steps below its top (inside 32 bits: it

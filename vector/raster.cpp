@@ -76,14 +76,14 @@ void scan_triangle(uint8_t* buffer, int32_t ra, int32_t rb, int32_t rc, int32_t 
     }
 }
 
-// (dx << 14) / rows truncated toward zero: an edge's 16.16 step per row for
-// a quarter-pixel difference |dx| <= 2 · RASTER_COORD_LIMIT < 2^17. Where
-// there is no divide instruction, edges of up to 512 rows take it from a
-// reciprocal.
-int32_t edge_step(int32_t dx, int32_t rows) {
+// An edge's 16.16 step per row: a quarter-pixel difference scaled by 2^14
+// (|difference| <= 2 · RASTER_COORD_LIMIT < 2^17), over `rows`, truncated
+// toward zero. Where there is no divide instruction, edges of up to 512
+// rows take it from a reciprocal.
+int32_t edge_step(int32_t scaled, int32_t rows) {
     if (!HARDWARE_DIVIDE && rows <= RECIPROCAL_DIVISORS)
-        return scaled_quotient<POSITION_RECIPROCAL_SHIFT, QPX_TO_FX16_SHIFT>(dx, rows);
-    return dx * (1 << QPX_TO_FX16_SHIFT) / rows;
+        return scaled_quotient<POSITION_RECIPROCAL_SHIFT, QPX_TO_FX16_SHIFT>(scaled >> QPX_TO_FX16_SHIFT, rows);
+    return scaled / rows;
 }
 static_assert(2 * RASTER_COORD_LIMIT < 1 << 17);
 
@@ -102,10 +102,11 @@ void fill_triangle(uint8_t* buffer, int32_t xa, int32_t ya, int32_t xb, int32_t 
     const int32_t left = column_of(std::min({xa, xb, xc}) * (1 << QPX_TO_FX16_SHIFT));
     const int32_t right = column_of(std::max({xa, xb, xc}) * (1 << QPX_TO_FX16_SHIFT));
     if (right < 0 || left >= PICTURE_WIDTH) return;
-    const int32_t XA = xa * (1 << QPX_TO_FX16_SHIFT), XB = xb * (1 << QPX_TO_FX16_SHIFT);
-    const int32_t long_step = edge_step(xc - xa, rc - ra);
-    const int32_t upper_step = rb > ra ? edge_step(xb - xa, rb - ra) : 0;
-    const int32_t lower_step = rc > rb ? edge_step(xc - xb, rc - rb) : 0;
+    const int32_t XA = xa * (1 << QPX_TO_FX16_SHIFT), XB = xb * (1 << QPX_TO_FX16_SHIFT),
+                  XC = xc * (1 << QPX_TO_FX16_SHIFT);
+    const int32_t long_step = edge_step(XC - XA, rc - ra);
+    const int32_t upper_step = rb > ra ? edge_step(XB - XA, rb - ra) : 0;
+    const int32_t lower_step = rc > rb ? edge_step(XC - XB, rc - rb) : 0;
     const int32_t top = std::max(ra, 0), bottom = std::min(rc, PICTURE_HEIGHT - 1);
     const uint64_t pattern = fill_pattern(value);
     const int32_t xa_rounding = XA + FX16_ROUND_DOWN_AT_HALF, xb_rounding = XB + FX16_ROUND_DOWN_AT_HALF;

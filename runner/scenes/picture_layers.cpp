@@ -30,11 +30,17 @@ using words16 = uint16_t __attribute__((vector_size(32)));
 
 void mask_lanes(uint8_t* out, const uint8_t* mask) {
     if constexpr (!UNALIGNED_WORDS) {
-        // No vectors and no unaligned loads (the handheld): pixel by pixel,
-        // skipping those the mask keeps, the same formula.
-        for (int i = 0; i < MASK_LANES; ++i) {
-            const unsigned m = mask[i];
-            if (m != MASK_KEEP) out[i] = uint8_t((out[i] * m) >> MASK_SHIFT);
+        // No vectors and no unaligned loads (the handheld): four pixels the
+        // mask keeps are skipped together, others go pixel by pixel, by
+        // the same formula.
+#pragma GCC unroll 4
+        for (int i = 0; i < MASK_LANES; i += 4) {
+            if ((mask[i] & mask[i + 1] & mask[i + 2] & mask[i + 3]) == MASK_KEEP) continue;
+#pragma GCC unroll 4
+            for (int j = i; j < i + 4; ++j) {
+                const unsigned m = mask[j];
+                if (m != MASK_KEEP) out[j] = uint8_t((out[j] * m) >> MASK_SHIFT);
+            }
         }
         return;
     }
