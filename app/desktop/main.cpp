@@ -330,8 +330,10 @@ frame_stats run_frame_loop() {
             go_to(std::min<int64_t>(pointer_target, total_ms - 1));
             pointer_target = -1;
         }
-        if (!paused || redraw_while_paused) {
-            const demo_moment now = paused ? held_moment : shown_moment(shown, map, pt_mixedframes(), begin);
+        // A pause before the first frame still shows one.
+        if (!paused || redraw_while_paused || !shown_picture) {
+            const demo_moment now = paused && redraw_while_paused ? held_moment
+                                                                  : shown_moment(shown, map, pt_mixedframes(), begin);
             if (!paused && looped_scene >= 0) {
                 if (const int64_t again = loop_target_ms(map, looped_scene, now.position); again >= 0) {
                     go_to(again);
