@@ -1,9 +1,10 @@
 #!/bin/sh
 # The on-screen display reads through every palette: the real program in a
-# real window (Xvfb) at moments of an all-black, an all-white and two tinted
-# palettes, paused (Space) with the display on (Tab); tesseract reads both
-# bands back: the elapsed and total time, the pause mark, the scene, the
-# song position. OMBROLUX_SHOTS=DIR keeps the screenshots there.
+# real window (Xvfb) at moments of an all-black, an all-white and three
+# tinted palettes (red, green, sepia), paused (Space) with the display on
+# (Tab); tesseract reads both bands back: the elapsed and total time, the
+# pause mark, the scene, the song position. OMBROLUX_SHOTS=DIR keeps the
+# screenshots there.
 BUILD=$(cd "$1" && pwd)
 for tool in xvfb-run xdotool xwd tesseract; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
@@ -15,8 +16,9 @@ trap 'rm -rf "$OUT"' EXIT
 cat >"$OUT/moments" <<'LIST'
 black 0:01 intro black
 white 0:20.85 title white
-forest 0:55 forest tinted
-cathedral 2:52 cathedral tinted
+red 1:25 crawler tinted
+green 1:50 gargoyle tinted
+sepia 2:52 cathedral tinted
 LIST
 cat >"$OUT/inside.sh" <<INNER
 while read name at scene kind; do
