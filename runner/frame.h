@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "runner/script/schedule.h"
 #include "runner/time/frame_grid.h"
 
 // Palette fades, scenes, text cues and film damage. Returns the frame target,
@@ -26,4 +27,5 @@ void reset_frame_state();
 // True when the frame loop stops after a frame at this position.
 bool frame_loop_done(int position);
 
-constexpr int LAST_POSITION = 2999;  // the demo ends at the first frame beyond
+// The demo ends with its last scene, at the first frame beyond this position.
+constexpr int LAST_POSITION = demo_scenes[DEMO_SCENES - 1].end_position - 1;

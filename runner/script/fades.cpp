@@ -157,7 +157,7 @@ constinit const std::array<palette_fade, FADE_ROWS + 1> fade_schedule = [] {
 }();
 
 palette_fade fade_rows[FADE_ROWS + 1];
-uint8_t fade_palette[768];
+uint8_t fade_palette[PALETTE_BYTES];
 
 void reset_palette_fades() {
     std::memcpy(fade_rows, fade_schedule.data(), sizeof fade_rows);
@@ -169,7 +169,7 @@ void fade_colours(const palette_fade& row, int32_t t, uint8_t* out) {
     const uint8_t* to = palette_bytes(row.to);
     const int32_t d = row.duration_ms;
     // Two truncating divisions, then added: t = 0 gives exactly `from`.
-    for (int k = 0; k < 768; ++k) out[k] = uint8_t(from[k] * (d - t) / d + to[k] * t / d);
+    for (int k = 0; k < PALETTE_BYTES; ++k) out[k] = uint8_t(from[k] * (d - t) / d + to[k] * t / d);
 }
 
 void advance_palette_fades(const frame_span& span) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/screen.h"
 #include "runner/script/palettes.h"
 #include "runner/time/frame_grid.h"
 
@@ -31,7 +32,7 @@ extern palette_fade fade_rows[FADE_ROWS + 1];
 void reset_palette_fades();
 
 // The fade palette: receives the interpolated colours.
-extern uint8_t fade_palette[768];
+extern uint8_t fade_palette[PALETTE_BYTES];
 
 // Advancing time: starts the rows whose position has come and finishes the
 // rows whose time has run out, over a stretch of frames, and notes whose
