@@ -6,9 +6,7 @@
 #include "core/byte_swap.h"
 #include "effects/blur.h"
 #include "effects/halftone.h"
-#include "runner/script/fades.h"
-#include "runner/scenes/mesh_scenes.h"
-#include "runner/script/schedule.h"
+#include "runner/frame.h"
 #include "runner/scenes/texture_scenes.h"
 #include "vector/crawler.h"
 
@@ -18,17 +16,8 @@ uint8_t* frame_target = work_buffer;
 runner_state runner;
 
 void reset_runner_state() {
-    reset_palette_fades();
-    reset_letter_positions();
-    reset_text_cues();
     runner.quit_requests = 0;
-    runner.skull_start = SCENE_NOT_STARTED;
-    runner.cathedral_start = SCENE_NOT_STARTED;
-    runner.letters_start = SCENE_NOT_STARTED;
-    runner.halftone_start = SCENE_NOT_STARTED;
-    runner.flicker_value = 0;
-    runner.flicker_time = 0;
-    frame_target = work_buffer;
+    reset_frame_state();
 }
 
 void prepare_scene_tables() {

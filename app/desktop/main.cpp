@@ -51,9 +51,8 @@ void usage(FILE* to) {
                  "Plays the Ombrolux demo in a 320x240 window (or on the console's screen).\n"
                  "\n"
                  "  --at WHEN     start at a moment: a song position (order x 100 + row,\n"
-                 "                e.g. 232), a time (1:30, 95.5s) or a scene's name\n"
-                 "                (intro, title, skulls, forest, crawler, gargoyle, letters,\n"
-                 "                halftone, portraits, cathedral, outro)\n"
+                 "                e.g. 232), a time (1:30, 95.5s) or a scene's name:\n"
+                 "                %s\n"
                  "  --fullscreen  start in fullscreen\n"
                  "  --scale N     window scale, a whole number 1..%d (default: the largest\n"
                  "                that fits the desktop; wins over SDL12COMPAT_WINDOW_SCALING)\n"
@@ -75,7 +74,7 @@ void usage(FILE* to) {
                  "volume, A pauses, left and right seek.\n"
                  "Without a display it stops with an error unless SDL_VIDEODRIVER chooses a\n"
                  "video driver (SDL_VIDEODRIVER=dummy runs it unseen).\n",
-                 PROGRAM, MAX_SCALE);
+                 PROGRAM, scene_name_lines(16, 78).c_str(), MAX_SCALE);
 }
 
 struct options {
@@ -161,6 +160,9 @@ int shown_elapsed = 0;
 shown_clock shown;
 bool paused = false;
 bool redraw_while_paused = false;
+// While paused with sound: the frame count the device plays up to, which the
+// picture still runs on to (0 once it got there).
+int64_t pause_tail = 0;
 pad_layout pad_numbering = PAD_CONSOLE;
 
 // The on-screen display, the keys' feedback and the timeline, in the bands
@@ -206,35 +208,46 @@ void save_screenshot() {
 demo_moment held_moment{};
 
 // The song, its voices and the scenes brought to frame `frame` of a grid
-// (the live one's frames are milliseconds) with the music held meanwhile; a
-// paused demo stays paused there, showing that moment. A looped scene
-// becomes the one landed in.
+// (the live one's frames are milliseconds) under the music's lock; a paused
+// demo stays paused there, showing that moment. A looped scene becomes the
+// one landed in.
 demo_moment go_to_frame(int64_t frame, int fps) {
-    hold_music();
+    lock_music();
     const demo_moment m = seek_demo(map, frame, fps);
+    unlock_music();
     clock_sought(shown, m.elapsed, platform_ticks());
+    pause_tail = 0;
     if (looped_scene >= 0) looped_scene = chapter_at(m.position);
     if (paused) {
         redraw_while_paused = true;
         held_moment = m;
         shown_elapsed = m.elapsed;
-    } else {
-        release_music();
     }
     return m;
 }
 
 demo_moment go_to(int64_t target_ms) { return go_to_frame(target_ms, LIVE_FPS); }
 
-// Resuming goes on from the moment on screen, so picture and sound start together.
+// With sound, the device plays out what it was given after the pause, so the
+// picture runs on to the last frame mixed and the music resumes from there:
+// nothing is heard twice. Without sound, resuming re-times the silent ticks
+// from the moment on screen.
 void toggle_pause() {
     if (!paused) {
-        hold_music();
+        hold_music(true);
         paused = true;
+        pause_tail = shown.audio ? music_frames_done() : 0;
         return;
     }
     paused = false;
-    go_to(shown_elapsed);
+    pause_tail = 0;
+    if (!shown.audio) {
+        go_to(shown_elapsed);
+        hold_music(false);
+        return;
+    }
+    clock_sought(shown, resume_ms(music_frames_done()), platform_ticks());
+    hold_music(false);
 }
 
 // While paused, one frame of the step grid on or back (playing, the first
@@ -331,9 +344,10 @@ frame_stats run_frame_loop() {
             pointer_target = -1;
         }
         // A pause before the first frame still shows one.
-        if (!paused || redraw_while_paused || !shown_picture) {
-            const demo_moment now = paused && redraw_while_paused ? held_moment
-                                                                  : shown_moment(shown, map, pt_mixedframes(), begin);
+        if (!paused || redraw_while_paused || pause_tail > 0 || !shown_picture) {
+            const bool held = paused && pause_tail == 0 && redraw_while_paused;
+            const demo_moment now = held ? held_moment : shown_moment(shown, map, pt_mixedframes(), begin);
+            if (paused && now.produced >= pause_tail) pause_tail = 0;
             if (!paused && looped_scene >= 0) {
                 if (const int64_t again = loop_target_ms(map, looped_scene, now.position); again >= 0) {
                     go_to(again);

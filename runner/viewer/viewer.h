@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/input_codes.h"
+#include "core/time_units.h"
 #include "runner/time/seek.h"
 #include "runner/time/song_map.h"
 
@@ -100,6 +101,14 @@ demo_moment shown_moment(shown_clock& clock, const song_map& map, uint32_t mixed
 
 // The clock after a seek to `target_ms` at clock reading `now_ms`.
 void clock_sought(shown_clock& clock, int64_t target_ms, uint32_t now_ms);
+
+// Where a paused run resumes with sound: the device played out everything it
+// was given, so the sound stopped at the last frame mixed, `frames`, not at
+// the one heard when the pause began. The first millisecond of the live grid
+// whose sound starts there or later (less than a millisecond on).
+constexpr int64_t resume_ms(int64_t frames) {
+    return (frames * MS_PER_SECOND + OUTPUT_RATE_16_BIT - 1) / OUTPUT_RATE_16_BIT;
+}
 
 // Sleeps that hold the frame loop to a display's refresh where presentation
 // returns at once. Where presentation waits for the display itself, the
