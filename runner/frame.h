@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "runner/script/schedule.h"
-#include "runner/time/frame_grid.h"
+#include "runner/frame_grid.h"
 
 // Palette fades, scenes, text cues and film damage. Returns the frame target,
 // the 320×200 picture to show. It is the two halves below, one after the other.
@@ -23,6 +23,16 @@ uint8_t* paint_frame(int position, int elapsed);
 // The state the frames keep, as at the start of a run: fades, text cues and
 // every scene's own state.
 void reset_frame_state();
+
+// Start-up steps that put the runner's state in its initial form: no quit
+// asked for, and the frames' state as at the start. Every run (and every
+// test) begins here.
+void reset_runner_state();
+
+// Start-up steps that build the scenes' tables (halftone, crawler, division
+// table, texture map runs, mesh byte order). The crawler origins come from the
+// shared rand stream as it stands; the mesh swap happens once per process.
+void prepare_scene_tables();
 
 // True when the frame loop stops after a frame at this position.
 bool frame_loop_done(int position);
