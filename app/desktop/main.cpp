@@ -417,7 +417,12 @@ int main(int argc, char** argv) {
     shown.latency = audio_latency_frames();
     shown.callback_frames = audio_callback_frames();
     clock_sought(shown, 0, platform_ticks());
-    if (start_ms > 0) go_to(start_ms);
+    if (start_ms > 0) {
+        // Keys pressed before the first frame act from here.
+        const demo_moment m = go_to(start_ms);
+        shown_position = m.position;
+        shown_elapsed = m.elapsed;
+    }
     const std::clock_t cpu_start = std::clock();
     const frame_stats stats = run_frame_loop();
     if (opt.stats) {
