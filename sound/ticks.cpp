@@ -120,13 +120,15 @@ void forget_checkpoints() {
 // Called where a seek is about to run the tick at frame samples_done.
 void save_checkpoint(uint64_t ticks) {
     checkpoint_table& t = checkpoints;
+    const int64_t due = t.count == 0 ? t.spacing : t.saved[t.count - 1].samples_done + t.spacing;
+    if (pt_ticks.samples_done < due) return;
     const seek_key key = current_key();
     if (!(key == t.key)) {
         forget_checkpoints();
         t.key = key;
+        if (pt_ticks.samples_done < t.spacing) return;
     }
-    const int64_t due = t.count == 0 ? t.spacing : t.saved[t.count - 1].samples_done + t.spacing;
-    if (pt_ticks.samples_done < due) return;
+    pt_settlevoices();
     if (t.count == CHECKPOINTS) {
         for (int k = 0; k < CHECKPOINTS / 2; ++k) t.saved[k] = t.saved[2 * k + 1];
         t.count = CHECKPOINTS / 2;
@@ -137,10 +139,13 @@ void save_checkpoint(uint64_t ticks) {
     c.ticks = ticks;
     c.tick_samples = pt_ticks.tick_samples;
     c.song = song_state;
-    std::copy(std::begin(song_channels), std::end(song_channels), c.channels);
+    // Only the channels and voices the song uses change while it plays.
+    const int channels = std::clamp(loaded_song.channels, 0, MAX_CHANNELS);
+    const int voices = std::clamp(pt_mixer.voice_count, 0, MAX_VOICES);
+    std::copy(song_channels, song_channels + channels, c.channels);
     c.pan = default_pan;
-    std::copy(std::begin(pt_mixer.pending_voices), std::end(pt_mixer.pending_voices), c.pending);
-    std::copy(std::begin(pt_mixer.playing_voices), std::end(pt_mixer.playing_voices), c.playing);
+    std::copy(pt_mixer.pending_voices, pt_mixer.pending_voices + voices, c.pending);
+    std::copy(pt_mixer.playing_voices, pt_mixer.playing_voices + voices, c.playing);
     c.current_voice = pt_mixer.current_voice;
     c.age_updates = age_updates.load(std::memory_order_relaxed);
     for (int s = 0; s < MAX_SAMPLES; ++s) c.struck_at[s] = sample_ages[s].struck_at.load(std::memory_order_relaxed);
@@ -161,10 +166,13 @@ void restore(const checkpoint& c, uint64_t& ticks) {
     pt_ticks.tick_samples = c.tick_samples;
     ticks = c.ticks;
     song_state = c.song;
-    std::copy(std::begin(c.channels), std::end(c.channels), song_channels);
+    const int channels = std::clamp(loaded_song.channels, 0, MAX_CHANNELS);
+    const int voices = std::clamp(pt_mixer.voice_count, 0, MAX_VOICES);
+    std::copy(c.channels, c.channels + channels, song_channels);
     default_pan = c.pan;
-    std::copy(std::begin(c.pending), std::end(c.pending), pt_mixer.pending_voices);
-    std::copy(std::begin(c.playing), std::end(c.playing), pt_mixer.playing_voices);
+    std::copy(c.pending, c.pending + voices, pt_mixer.pending_voices);
+    std::copy(c.playing, c.playing + voices, pt_mixer.playing_voices);
+    std::fill(std::begin(pt_mixer.deferred), std::end(pt_mixer.deferred), 0);
     pt_mixer.current_voice = c.current_voice;
     age_updates.store(c.age_updates, std::memory_order_relaxed);
     for (int s = 0; s < MAX_SAMPLES; ++s) sample_ages[s].struck_at.store(c.struck_at[s], std::memory_order_relaxed);
@@ -229,11 +237,12 @@ int64_t pt_seek(int64_t target, pt_tickwatch on_tick, void* user) {
             if (!going) break;
         }
         const int k = int(std::min<int64_t>(pt_ticks.carry_samples, target - pt_ticks.samples_done));
-        pt_advancevoices(k);
+        pt_deferadvance(k);
         pt_ticks.samples_done += k;
         pt_ticks.carry_samples -= k;
     }
     if (going && pt_ticks.samples_done > 0 && pt_ticks.carry_samples == 0) tick();
+    pt_settlevoices();  // for hosts that read the playing voices (a mix would settle them too)
     pt_publishmixed(pt_ticks.samples_done);
     // The silent timer goes on from the ticks run here: tick k falls due k /
     // tick_rate seconds after its start.
