@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "runner/time/frame_grid.h"
+#include "runner/frame_grid.h"
 
 // A start time a scene keeps, in elapsed milliseconds, until the scene begins.
 constexpr int32_t SCENE_NOT_STARTED = -1;

@@ -10,7 +10,7 @@
 
 #include "runner/scenes/mesh_scenes.h"
 #include "runner/scenes/scenes.h"
-#include "runner/time/frame_grid.h"
+#include "runner/frame_grid.h"
 
 struct demo_scene {
     const char* name;

@@ -25,9 +25,10 @@ demo_moment seek_demo(const song_map& map, int64_t frame, int fps) {
     reset_frame_state();
     frame_span before{0, 0, 0, fps};  // the last frame before this one
     bool any_before = false;
+    int64_t next = map.count > 0 ? frame_seeing(map.steps[0].sample, fps) : NEVER;
     for (int i = 0; i < map.count; ++i) {
-        const int64_t first = frame_seeing(map.steps[i].sample, fps);
-        const int64_t next = i + 1 < map.count ? frame_seeing(map.steps[i + 1].sample, fps) : NEVER;
+        const int64_t first = next;
+        next = i + 1 < map.count ? frame_seeing(map.steps[i + 1].sample, fps) : NEVER;
         const int64_t last = std::min(next, frame) - 1;
         if (first >= frame) break;
         if (first > last) continue;  // no frame saw it
