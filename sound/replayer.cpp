@@ -455,10 +455,12 @@ void reset_song_state() {
 
 }  // namespace
 
-// The pan bytes live on from one load to the next, as they always have; the
-// random waveform is drawn once per load.
+// Every run starts from the loaded module's own state: the pan bytes an
+// E8y of an earlier run rewrote start again from the table. The random
+// waveform is drawn once per load.
 void pt_initsong() {
     reset_song_state();
+    default_pan = DEFAULT_PAN_AT_START;
     for (int i = 0; i < WAVE_POINTS; ++i) wave_random[i] = int16_t(shared_rand() % RANDOM_SPAN - RANDOM_BOTTOM);
 }
 

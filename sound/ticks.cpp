@@ -17,9 +17,12 @@ pt_tickstate pt_ticks{.tick = pt_tick, .frame_samples = 1};
 namespace {
 
 
-// Each entry is written only by the tick thread and read whole by any thread.
+// A sample's age is the number of age updates since the one that last saw
+// it struck: one counter goes up per tick, and a strike writes only its own
+// entry. Each word is written only by the tick thread and read whole by any.
+std::atomic<int> age_updates{0};
 struct age_word {
-    std::atomic<int> value{SAMPLE_AGE_START};
+    std::atomic<int> struck_at{-SAMPLE_AGE_START};
 };
 age_word sample_ages[MAX_SAMPLES];
 
@@ -59,7 +62,8 @@ void run_audio_tick() {
 }
 
 void reset_ages() {
-    for (age_word& age : sample_ages) age.value.store(SAMPLE_AGE_START, std::memory_order_relaxed);
+    age_updates.store(0, std::memory_order_relaxed);
+    for (age_word& age : sample_ages) age.struck_at.store(-SAMPLE_AGE_START, std::memory_order_relaxed);
 }
 
 bool pair_matches(int low, int high, int value) { return high < 0 || (low <= value && value <= high); }
@@ -181,27 +185,32 @@ uint32_t pt_timertick(uint32_t interval) {
 
 int pt_sampleage(int sample) {
     if (sample < 0 || sample >= MAX_SAMPLES) return 0;
-    return sample_ages[sample].value.load(std::memory_order_relaxed);
+    return age_updates.load(std::memory_order_relaxed) - sample_ages[sample].struck_at.load(std::memory_order_relaxed);
 }
 
-void pt_updateages() { pt_updateagesat(pt_currentmoment()); }
+namespace {
 
-void pt_updateagesat(const pt_moment& moment) {
-    if (moment.tick == 0 && moment.rowptr) {
-        const int channels = std::clamp(moment.channels, 0, MOMENT_CHANNELS);
-        for (int i = 0; i < channels; ++i) {
-            const uint8_t* cell = moment.rowptr + converted_cell::BYTES * i;
-            const int command = cell[converted_cell::COMMAND];
-            const int sample = cell[converted_cell::SAMPLE];
-            if (cell[converted_cell::NOTE] == NOTE_NOT_STRIKING || command == COMMAND_TONE_PORTAMENTO ||
-                command == COMMAND_PORTAMENTO_VOLUME_SLIDE || sample >= MAX_SAMPLES)
-                continue;
-            sample_ages[sample].value.store(-1, std::memory_order_relaxed);
-        }
+void update_ages(int tick, const uint8_t* rowptr, int channels) {
+    const int now = age_updates.load(std::memory_order_relaxed) + 1;
+    age_updates.store(now, std::memory_order_relaxed);
+    if (tick != 0 || !rowptr) return;
+    channels = std::clamp(channels, 0, MOMENT_CHANNELS);
+    for (int i = 0; i < channels; ++i) {
+        const uint8_t* cell = rowptr + converted_cell::BYTES * i;
+        const int command = cell[converted_cell::COMMAND];
+        const int sample = cell[converted_cell::SAMPLE];
+        if (cell[converted_cell::NOTE] == NOTE_NOT_STRIKING || command == COMMAND_TONE_PORTAMENTO ||
+            command == COMMAND_PORTAMENTO_VOLUME_SLIDE || sample >= MAX_SAMPLES)
+            continue;
+        sample_ages[sample].struck_at.store(now, std::memory_order_relaxed);
     }
-    for (age_word& age : sample_ages)
-        age.value.store(age.value.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
+
+}  // namespace
+
+void pt_updateages() { update_ages(song_state.tick, song_state.rowptr, loaded_song.channels); }
+
+void pt_updateagesat(const pt_moment& moment) { update_ages(moment.tick, moment.rowptr, moment.channels); }
 
 int pt_matchevent(const pt_event& event) { return pt_matchmoment(event, pt_currentmoment()); }
 
