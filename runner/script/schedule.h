@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "runner/scenes/mesh_scenes.h"
 #include "runner/scenes/scenes.h"
 #include "runner/frame_grid.h"
 
