@@ -343,8 +343,9 @@ frame_stats run_frame_loop() {
             go_to(std::min<int64_t>(pointer_target, total_ms - 1));
             pointer_target = -1;
         }
-        if (!paused || redraw_while_paused || pause_tail > 0) {
-            const bool held = paused && pause_tail == 0;
+        // A pause before the first frame still shows one.
+        if (!paused || redraw_while_paused || pause_tail > 0 || !shown_picture) {
+            const bool held = paused && pause_tail == 0 && redraw_while_paused;
             const demo_moment now = held ? held_moment : shown_moment(shown, map, pt_mixedframes(), begin);
             if (paused && now.produced >= pause_tail) pause_tail = 0;
             if (!paused && looped_scene >= 0) {
