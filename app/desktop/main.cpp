@@ -15,6 +15,7 @@
 #include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/mixer_device.h"
+#include "output/output_file.h"
 #include "output/png_image.h"
 #include "runner/frame.h"
 #include "runner/time/moment.h"
@@ -54,6 +55,10 @@ void usage(FILE* to) {
                  "                e.g. 232), a time (1:30, 95.5s) or a scene's name\n"
                  "                (intro, title, skulls, forest, crawler, gargoyle, letters,\n"
                  "                halftone, portraits, cathedral, outro)\n"
+                 "  --paused      start paused (at the start, or at --at)\n"
+                 "  --save-moment FILE  at the end, write the moment shown and whether it was\n"
+                 "                paused to FILE as the options that start there again, e.g.\n"
+                 "                '--at 83.456s --paused' (make live restarts with them)\n"
                  "  --fullscreen  start in fullscreen\n"
                  "  --scale N     window scale, a whole number 1..%d (default: the largest\n"
                  "                that fits the desktop; wins over SDL12COMPAT_WINDOW_SCALING)\n"
@@ -85,6 +90,8 @@ struct options {
     bool stats = false;
     bool start_at = false;
     moment at;
+    bool paused = false;
+    std::string save_moment;  // empty: none
 };
 
 constexpr int RUN_DEMO = -1;
@@ -114,6 +121,11 @@ int read_arguments(int argc, char** argv, options& opt) {
             opt.mute = true;
         } else if (arg == "--stats") {
             opt.stats = true;
+        } else if (arg == "--paused") {
+            opt.paused = true;
+        } else if (arg == "--save-moment") {
+            if (!has_value || !*argv[i + 1]) return usage_error("--save-moment needs a file name");
+            opt.save_moment = argv[++i];
         } else if (arg == "--scale") {
             if (!has_value) return usage_error("--scale needs a number");
             char* end = nullptr;
@@ -417,13 +429,30 @@ int main(int argc, char** argv) {
     shown.latency = audio_latency_frames();
     shown.callback_frames = audio_callback_frames();
     clock_sought(shown, 0, platform_ticks());
-    if (start_ms > 0) go_to(start_ms);
+    if (opt.paused) {
+        // Held at once; the song's first buffer (mixed while the start
+        // waited for it) is all that plays.
+        hold_music(true);
+        paused = true;
+        go_to(start_ms);
+    } else if (start_ms > 0) {
+        go_to(start_ms);
+    }
     const std::clock_t cpu_start = std::clock();
     const frame_stats stats = run_frame_loop();
     if (opt.stats) {
         const double cpu = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
         std::printf("%s\n", stats_line(stats, cpu).c_str());
         std::fflush(stdout);
+    }
+    if (!opt.save_moment.empty()) {
+        const std::string line = restart_options(shown_elapsed, paused, live_end_ms(map));
+        std::string error;
+        if (!output_write_whole(opt.save_moment, line.data(), line.size(), error)) {
+            std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, opt.save_moment.c_str(), error.c_str());
+            close_display();
+            return EXIT_FAILED;
+        }
     }
     exit_to_menu();
     return 0;
