@@ -52,9 +52,8 @@ void usage(FILE* to) {
                  "Plays the Ombrolux demo in a 320x240 window (or on the console's screen).\n"
                  "\n"
                  "  --at WHEN     start at a moment: a song position (order x 100 + row,\n"
-                 "                e.g. 232), a time (1:30, 95.5s) or a scene's name\n"
-                 "                (intro, title, skulls, forest, crawler, gargoyle, letters,\n"
-                 "                halftone, portraits, cathedral, outro)\n"
+                 "                e.g. 232), a time (1:30, 95.5s) or a scene's name:\n"
+                 "                %s\n"
                  "  --paused      start paused (at the start, or at --at)\n"
                  "  --save-moment FILE  at the end, write the moment shown and whether it was\n"
                  "                paused to FILE as the options that start there again, e.g.\n"
@@ -80,7 +79,7 @@ void usage(FILE* to) {
                  "volume, A pauses, left and right seek.\n"
                  "Without a display it stops with an error unless SDL_VIDEODRIVER chooses a\n"
                  "video driver (SDL_VIDEODRIVER=dummy runs it unseen).\n",
-                 PROGRAM, MAX_SCALE);
+                 PROGRAM, scene_name_lines(16, 78).c_str(), MAX_SCALE);
 }
 
 struct options {
@@ -356,8 +355,9 @@ frame_stats run_frame_loop() {
             go_to(std::min<int64_t>(pointer_target, total_ms - 1));
             pointer_target = -1;
         }
-        if (!paused || redraw_while_paused || pause_tail > 0) {
-            const bool held = paused && pause_tail == 0;
+        // A pause before the first frame still shows one.
+        if (!paused || redraw_while_paused || pause_tail > 0 || !shown_picture) {
+            const bool held = paused && pause_tail == 0 && redraw_while_paused;
             const demo_moment now = held ? held_moment : shown_moment(shown, map, pt_mixedframes(), begin);
             if (paused && now.produced >= pause_tail) pause_tail = 0;
             if (!paused && looped_scene >= 0) {

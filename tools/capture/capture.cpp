@@ -25,6 +25,7 @@
 #include "core/screen.h"
 #include "output/output_file.h"
 #include "output/png_image.h"
+#include "output/stop_signals.h"
 #include "output/wav_writer.h"
 #include "runner/frame.h"
 #include "runner/offline_demo.h"
@@ -46,7 +47,6 @@ constexpr int MAX_X264_CRF = 51;
 // A song that has not reached its end (or --until) after this long never will.
 constexpr int MAX_RUN_MS = 30 * 60 * 1000;
 constexpr int EXIT_USAGE = 2;
-constexpr int EXIT_SIGNAL_BASE = 128;  // the shell's status for a program ended by signal N
 constexpr size_t LOG_BUFFER_BYTES = 1 << 16;
 
 struct options {
@@ -100,7 +100,8 @@ void usage(FILE* out) {
                  "  --help, --version\n"
                  "\n"
                  "A failed or interrupted run leaves no output file behind.\n"
-                 "Exit status: 0 done, 1 failed, 2 bad usage, 130/143 interrupted.\n",
+                 "Exit status: 0 done, 1 failed, 2 bad usage, 128 + N ended by signal N\n"
+                 "(130 for Ctrl-C, 143 for SIGTERM).\n",
                  PROGRAM, PROGRAM);
 }
 
@@ -120,10 +121,9 @@ video_pipe* running_video = nullptr;
     std::exit(1);
 }
 
-// Ctrl-C or SIGTERM: stop ffmpeg, remove every partial file, and end with
-// the status a shell expects of a program that signal ended.
-extern "C" void on_stop_signal(int sig) {
-    // ffmpeg's output is about to be removed: nothing of it is worth a clean end.
+// A signal ends the run: ffmpeg's output is about to be removed, so nothing of
+// it is worth a clean end.
+void kill_ffmpeg() {
     const int pid = video_running_pid;
     if (pid > 0) {
         kill(pid, SIGKILL);
@@ -131,18 +131,6 @@ extern "C" void on_stop_signal(int sig) {
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    output_remove_partials();
-    _exit(EXIT_SIGNAL_BASE + sig);
-}
-
-void catch_stop_signals() {
-    struct sigaction sa {};
-    sa.sa_handler = on_stop_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaddset(&sa.sa_mask, SIGINT);
-    sigaddset(&sa.sa_mask, SIGTERM);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
 }
 
 int parse_int(const std::string& option, const char* text, int low, int high) {
@@ -358,7 +346,8 @@ int main(int argc, char** argv) {
 #endif
     const options opt = parse(argc, argv);
     if (opt.list_scenes) return list_scenes();
-    catch_stop_signals();
+    stop_signals_hook(kill_ffmpeg);
+    stop_signals_catch();
     if (!opt.video.empty() && !ffmpeg_available()) fail("ffmpeg is not installed, so no video can be made");
     // Before any output is opened: opening a FIFO waits for its reader.
     if (video_container(opt.video) == "mp4" && output_is_stream(opt.video))

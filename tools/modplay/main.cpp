@@ -17,6 +17,7 @@
 
 #include "assets/catalogue.h"
 #include "core/shared_rand.h"
+#include "output/stop_signals.h"
 #include "sound/loader.h"
 #include "sound/pt_driver.h"
 #include "sound/replayer.h"
@@ -56,9 +57,8 @@ struct options {
     bool builtin = false;
 };
 
+// The signal that stops live play, 0 until one comes.
 volatile sig_atomic_t interrupted = 0;
-
-void on_interrupt(int) { interrupted = 1; }
 
 void usage(FILE* to) {
     std::fprintf(to,
@@ -126,7 +126,8 @@ void usage(FILE* to) {
                  "  q, Escape       quit (the terminal is left as it was, also after Ctrl-C,\n"
                  "                  SIGTERM or a failure of the sound device)\n"
                  "\n"
-                 "Exit status: 0 success, 1 bad input or failure, 2 usage error.\n",
+                 "Exit status: 0 success, 1 bad input or failure, 2 usage error, 128 + N ended\n"
+                 "by signal N (130 for Ctrl-C); no partial output file is left.\n",
                  TOOL, TOOL, flac_available() ? "through libFLAC" : "not in this build");
 }
 
@@ -423,11 +424,6 @@ int render(const options& o, const std::string& name, uint64_t total) {
         const size_t n = render_fill(e, block.data(), AUDIO_BUFFER_SAMPLES);
         if (!o.wav.empty() && n > 0 && !sound_write(w, block.data(), n, error)) fail(o.wav, error);
         if (o.rows) print_rows(e);
-        if (interrupted) {
-            sound_abandon(w);
-            if (progress) std::fputc('\n', stderr);
-            fail(o.wav.empty() ? name : o.wav, "interrupted");
-        }
         if (progress && int(e.samples_out / e.rate) != shown_second) {
             shown_second = int(e.samples_out / e.rate);
             show_progress(e, total);
@@ -455,8 +451,9 @@ int main(int argc, char** argv) {
     if (form == module_form::split_eight && !join_split_patterns(module)) fail(name, "truncated: the file ends inside its patterns");
     if (form == module_form::odd_channels && !pad_odd_channels(module)) fail(name, "truncated: the file ends inside its patterns");
 
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
+    // A signal ends a render or a pass over the song at once (no partial
+    // file is left); live play stops its own way, below.
+    stop_signals_catch();
 
     const bool live = o.wav.empty() && !o.rows && !o.info;
     const bool progress = live || (!o.wav.empty() && isatty(STDERR_FILENO));
@@ -487,5 +484,10 @@ int main(int argc, char** argv) {
     live_o.map = &map;
     live_o.module = original.data();
     set_fade(live_o.fade_end, live_o.fade_frames, o, total);
-    return play_live(live_o, title, name, interrupted);
+    // Live play closes its device, gives the terminal back and says what it
+    // played before the signal ends it.
+    stop_signals_defer(&interrupted);
+    const int status = play_live(live_o, title, name, interrupted);
+    if (interrupted) stop_signals_exit(interrupted);
+    return status;
 }

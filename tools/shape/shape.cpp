@@ -13,6 +13,7 @@
 #include "core/read_file.h"
 #include "core/screen.h"
 #include "output/png_image.h"
+#include "output/stop_signals.h"
 #include "tools/shape/shape_draw.h"
 #include "vector/cgm.h"
 
@@ -129,6 +130,7 @@ void tell(const char* in, const cgm_summary& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    stop_signals_catch();  // an interrupted run leaves no partial PNG
     const char* in = nullptr;
     const char* out = nullptr;
     int width = PICTURE_WIDTH, height = PICTURE_HEIGHT, scale = -1;
