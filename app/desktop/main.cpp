@@ -311,17 +311,17 @@ void act(viewer_action action) {
 
 // The mouse: moving shows the cursor and the timeline; a press in the bottom
 // band, and a drag from there, seeks to the moment under the pointer.
-void on_pointer(int event, int x, int y) {
+void mouse_event(int event, int x, int y) {
     pointer_moved(display, platform_ticks(), x, y);
     if (event == POINTER_PRESS && in_bottom_band(y)) dragging = true;
     if (dragging) pointer_target = timeline_ms(x, live_end_ms(map));
     if (event == POINTER_RELEASE) dragging = false;
 }
 
-void on_key(int key_code) { act(action_for_key(key_code)); }
+void key_pressed(int key_code) { act(action_for_key(key_code)); }
 // The console's pad goes through its own button rule (every press writes the
 // volume); a game controller's buttons are the viewer's actions.
-void on_pad(int button) {
+void pad_pressed(int button) {
     if (pad_numbering == PAD_CONSOLE)
         handle_button(button);
     else
@@ -337,7 +337,7 @@ frame_stats run_frame_loop() {
     pacer.refresh_hz = frame_loop_free_running() ? 0 : DEFAULT_REFRESH_HZ;
     frame_stats stats;
     set_screen_bands(top_band, bottom_band, BAND_RGB);
-    set_pointer_handler(on_pointer);
+    set_pointer_handler(mouse_event);
     const int total_ms = int(live_end_ms(map));
     for (int i = 0; i < DEMO_CHAPTERS; ++i) {
         scene_names[i] = demo_chapters[i].name;
@@ -349,7 +349,7 @@ frame_stats run_frame_loop() {
     int fps = 0;
     for (;;) {
         const uint32_t begin = platform_ticks();
-        poll_input(on_key, on_pad);
+        poll_input(key_pressed, pad_pressed);
         if (runner.quit_requests != 0) break;
         if (pointer_target >= 0) {
             go_to(std::min<int64_t>(pointer_target, total_ms - 1));
