@@ -434,9 +434,12 @@ int main(int argc, char** argv) {
         // waited for it) is all that plays.
         hold_music(true);
         paused = true;
-        go_to(start_ms);
-    } else if (start_ms > 0) {
-        go_to(start_ms);
+    }
+    if (start_ms > 0 || opt.paused) {
+        // Keys pressed before the first frame act from here.
+        const demo_moment m = go_to(start_ms);
+        shown_position = m.position;
+        shown_elapsed = m.elapsed;
     }
     const std::clock_t cpu_start = std::clock();
     const frame_stats stats = run_frame_loop();
