@@ -8,6 +8,7 @@
 #include "assets/catalogue.h"
 #include "effects/blur.h"
 #include "effects/overlays.h"
+#include "runner/frame.h"
 #include "runner/scenes/picture_layers.h"
 #include "runner/runner_state.h"
 #include "runner/scenes/scenes.h"

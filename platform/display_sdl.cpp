@@ -389,6 +389,7 @@ void set_screen_bands(const uint8_t* top, const uint8_t* bottom, const uint8_t* 
 }
 
 void present_frame(const uint8_t* source) {
+    if (!source) return;  // nothing drawn yet
     if (take_palette_change() || palette_stale) {
         for (int i = 0; i < PALETTE_ENTRIES; ++i)
             palette_pixels[i] = SDL_MapRGB(screen->format, display_palette[3 * i], display_palette[3 * i + 1],

@@ -4,7 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "runner/time/frame_grid.h"
+#include "runner/frame_grid.h"
+#include "runner/script/schedule.h"
 
 // Palette fades, scenes, text cues and film damage. Returns the frame target,
 // the 320×200 picture to show. It is the two halves below, one after the other.
@@ -23,7 +24,18 @@ uint8_t* paint_frame(int position, int elapsed);
 // every scene's own state.
 void reset_frame_state();
 
+// Start-up steps that put the runner's state in its initial form: no quit
+// asked for, and the frames' state as at the start. Every run (and every
+// test) begins here.
+void reset_runner_state();
+
+// Start-up steps that build the scenes' tables (halftone, crawler, division
+// table, texture map runs, mesh byte order). The crawler origins come from the
+// shared rand stream as it stands; the mesh swap happens once per process.
+void prepare_scene_tables();
+
 // True when the frame loop stops after a frame at this position.
 bool frame_loop_done(int position);
 
-constexpr int LAST_POSITION = 2999;  // the demo ends at the first frame beyond
+// The demo ends with its last scene, at the first frame beyond this position.
+constexpr int LAST_POSITION = demo_scenes[DEMO_SCENES - 1].end_position - 1;

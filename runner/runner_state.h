@@ -1,5 +1,6 @@
-// The runner's program-wide state: the buffers every scene draws into and the
-// state the frame loop keeps from frame to frame.
+// The runner's program-wide data: the buffers every scene draws into, and
+// what the viewer keeps for the whole run. Resetting it is a start-up step
+// (frame.h).
 #pragma once
 #include <cstdint>
 
@@ -19,13 +20,3 @@ struct runner_state {
 };
 
 extern runner_state runner;
-
-// Start-up steps that put the runner's state in its initial form: no quit
-// asked for, and the frames' state as at the start (reset_frame_state). Every
-// run (and every test) begins here.
-void reset_runner_state();
-
-// Start-up steps that build the scenes' tables (halftone, crawler, division
-// table, mesh byte order). The crawler origins come from the shared rand
-// stream as it stands; the mesh swap happens once per process.
-void prepare_scene_tables();

@@ -1,3 +1,4 @@
+#include "runner/frame.h"
 #include "runner/startup.h"
 
 #include <vector>

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "assets/catalogue.h"
+#include "runner/frame.h"
 #include "runner/scenes/mesh_scenes.h"
 #include "runner/runner_state.h"
 #include "runner/script/schedule.h"

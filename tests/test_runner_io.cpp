@@ -7,6 +7,7 @@
 #include "core/byte_swap.h"
 #include "core/software_volume.h"
 #include "sound/ticks.h"
+#include "runner/frame.h"
 #include "runner/runner_state.h"
 #include "runner/time/song_wait.h"
 #include "runner/viewer/viewer.h"

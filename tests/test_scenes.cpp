@@ -8,6 +8,7 @@
 
 #include "assets/catalogue.h"
 #include "core/shared_rand.h"
+#include "runner/frame.h"
 #include "runner/runner_state.h"
 #include "runner/scenes/flicker.h"
 #include "runner/scenes/mesh_scenes.h"

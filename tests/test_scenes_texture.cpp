@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/catalogue.h"
+#include "runner/frame.h"
 #include "runner/runner_state.h"
 #include "runner/scenes/texture_scenes.h"
 #include "runner/script/schedule.h"

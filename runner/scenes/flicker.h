@@ -3,7 +3,7 @@
 // this file owns them.
 #pragma once
 
-#include "runner/time/frame_grid.h"
+#include "runner/frame_grid.h"
 
 void reset_flicker();
 

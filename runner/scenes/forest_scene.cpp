@@ -15,8 +15,6 @@ namespace {
 constexpr int BACKGROUND_SCROLL_MS = 20;
 constexpr int TREE_MASK_SCROLL_MS = 10;
 
-constexpr int DEPTH_COLOURS = 256;
-constexpr uint8_t BLACK = 0;
 constexpr uint8_t WHITE = 255;
 
 // Silhouettes until 899, flat white until 999, then white bands of 12
@@ -32,12 +30,12 @@ std::span<const int32_t> spiked_ball() { return mesh_words(asset_spiked_ball, as
 
 void build_forest_colours(int position, int elapsed, uint8_t* table) {
     if (position < FOREST_WHITE_FROM) {
-        std::memset(table, BLACK, DEPTH_COLOURS);
+        std::memset(table, DEPTH_BLACK, DEPTH_COLOURS);
     } else if (position < FOREST_BANDS_FROM) {
         std::memset(table, WHITE, DEPTH_COLOURS);
     } else {
         for (int i = 0; i < DEPTH_COLOURS; ++i)
-            table[i] = (BAND_ORIGIN - elapsed / BAND_MS_PER_ENTRY + i) / BAND_WIDTH % BAND_PERIOD == 0 ? WHITE : BLACK;
+            table[i] = (BAND_ORIGIN - elapsed / BAND_MS_PER_ENTRY + i) / BAND_WIDTH % BAND_PERIOD == 0 ? WHITE : DEPTH_BLACK;
     }
 }
 

@@ -17,9 +17,6 @@ namespace {
 
 const float letter_x_initial[LETTER_SLOTS] = {-2.2f, -0.6f, 0.4f, 1.2f, 2.6f};
 
-constexpr int DEPTH_COLOURS = 256;
-constexpr uint8_t BLACK = 0;
-
 // Black, with four entries of a light band at the start of every 64.
 constexpr int LETTER_BAND_PERIOD = 64;
 constexpr int LETTER_BAND_WIDTH = 4;
@@ -44,7 +41,7 @@ void draw_letters(int elapsed) {
     const int t = elapsed - letter_scene.letters_start;
 
     uint8_t* table = depth_colours();
-    for (int i = 0; i < DEPTH_COLOURS; ++i) table[i] = i % LETTER_BAND_PERIOD < LETTER_BAND_WIDTH ? LETTER_BAND_COLOUR : BLACK;
+    for (int i = 0; i < DEPTH_COLOURS; ++i) table[i] = i % LETTER_BAND_PERIOD < LETTER_BAND_WIDTH ? LETTER_BAND_COLOUR : DEPTH_BLACK;
 
     placed_mesh letters[LETTER_SLOTS];
     for (int k = 0; k < LETTER_SLOTS; ++k) {

@@ -6,15 +6,13 @@
 
 #include "effects/mesh.h"
 
-// The depth colour table both scenes draw with lives in the first 256 bytes
-// of the scratch buffer.
+// The depth colour table both scenes draw with: a colour for each of the 256
+// depths, in the first bytes of the scratch buffer.
+constexpr int DEPTH_COLOURS = 256;
+constexpr uint8_t DEPTH_BLACK = 0;
 uint8_t* depth_colours();
 // `mesh` with the matrix built so far.
 void place_mesh(placed_mesh& placed, std::span<const int32_t> mesh);
-
-// The letter scene's second half, the halftone, begins here (its step counts
-// the rows played since).
-constexpr int HALFTONE_FROM = 2000;
 
 constexpr int LETTER_SLOTS = 5;
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "runner/time/frame_grid.h"
+#include "runner/frame_grid.h"
 
 // A start time a scene keeps, in elapsed milliseconds, until the scene begins.
 constexpr int32_t SCENE_NOT_STARTED = -1;
@@ -34,7 +34,9 @@ void draw_letter_scene(int position, int elapsed);
 void advance_letter_scene(const frame_span& span);
 void reset_letter_scene();
 
-// The letter scene's second half: the letters under the halftone dot screen.
+// The letter scene's second half: the letters under the halftone dot screen,
+// from this position on (its step counts the rows played since).
+constexpr int HALFTONE_FROM = 2000;
 void draw_halftone_scene(int position, int elapsed);
 void advance_halftone_scene(const frame_span& span);
 void reset_halftone_scene();

@@ -115,10 +115,11 @@ constexpr fade_group fade_groups[] = {
     {"outro", outro_colours},
 };
 
-// Every row starts inside the scene its group names, and the groups follow
-// the scene table's order, so the schedule is in table order.
+// Every row starts inside the scene its group names, the groups follow the
+// scene table's order, and the rows their start positions.
 constexpr bool groups_fit_their_scenes() {
     int last_scene = -1;
+    int last_start = 0;
     int count = 0;
     for (const fade_group& group : fade_groups) {
         const int scene = scene_named(group.scene);
@@ -126,8 +127,9 @@ constexpr bool groups_fit_their_scenes() {
         last_scene = scene;
         for (const palette_fade& row : group.rows) {
             if (row.start_position < demo_scenes[scene].first_position ||
-                row.start_position >= demo_scenes[scene].end_position)
+                row.start_position >= demo_scenes[scene].end_position || row.start_position < last_start)
                 return false;
+            last_start = row.start_position;
             ++count;
         }
     }
@@ -145,6 +147,8 @@ struct shown_fade {
     bool changed;
 };
 shown_fade shown;
+// Every row before this one has finished: a pass starts here.
+int first_unfinished = 0;
 
 }  // namespace
 
@@ -158,11 +162,12 @@ constinit const std::array<palette_fade, FADE_ROWS + 1> fade_schedule = [] {
 }();
 
 palette_fade fade_rows[FADE_ROWS + 1];
-uint8_t fade_palette[768];
+uint8_t fade_palette[PALETTE_BYTES];
 
 void reset_palette_fades() {
     std::memcpy(fade_rows, fade_schedule.data(), sizeof fade_rows);
     shown = {-1, 0, false, true};
+    first_unfinished = 0;
 }
 
 void fade_colours(const palette_fade& row, int32_t t, uint8_t* out) {
@@ -173,24 +178,30 @@ void fade_colours(const palette_fade& row, int32_t t, uint8_t* out) {
     if (!HARDWARE_DIVIDE && t >= 0 && t <= d && d >= 1 && d <= byte_weight_divisor::LARGEST) {
         // Without a divide instruction, one reciprocal for the 1536 quotients.
         const byte_weight_divisor by(d);
-        for (int k = 0; k < 768; ++k) out[k] = uint8_t(by.divide(from[k] * (d - t)) + by.divide(to[k] * t));
+        for (int k = 0; k < PALETTE_BYTES; ++k) out[k] = uint8_t(by.divide(from[k] * (d - t)) + by.divide(to[k] * t));
         return;
     }
-    for (int k = 0; k < 768; ++k) out[k] = uint8_t(from[k] * (d - t) / d + to[k] * t / d);
+    for (int k = 0; k < PALETTE_BYTES; ++k) out[k] = uint8_t(from[k] * (d - t) / d + to[k] * t / d);
 }
 
 void advance_palette_fades(const frame_span& span) {
     // A row starts in the first frame at or past its position, sets the
     // whole palette in every frame it runs (from `from` at t = 0), and sets
     // `to` and ends in the first frame with t >= d. Within a frame the later
-    // row in the table wins.
+    // row in the table wins. The rows are in the order of their start
+    // positions, so the pass ends at the first row still to come, and it
+    // begins after the rows that have all finished: a pass over a song step
+    // looks at the few rows that can act.
     int chosen = -1;
     int chosen_ms = 0;
     bool chosen_finished = false;
-    for (int i = 0; fade_rows[i].from != PALETTE_NONE; ++i) {
+    for (int i = first_unfinished; fade_rows[i].from != PALETTE_NONE; ++i) {
         palette_fade& row = fade_rows[i];
-        if (row.start_position <= span.position && row.started_at == FADE_WAITING) row.started_at = span.first_ms;
-        if (row.started_at < 0) continue;
+        if (row.started_at == FADE_WAITING) {
+            if (row.start_position > span.position) break;
+            row.started_at = span.first_ms;
+        }
+        if (row.started_at == FADE_FINISHED) continue;
         const int64_t finish = int64_t(row.started_at) + row.duration_ms;
         const bool finished = finish <= span.last_ms;
         const int acted = finished ? span.first_frame_from(finish) : span.last_ms;
@@ -202,6 +213,7 @@ void advance_palette_fades(const frame_span& span) {
         if (finished) row.started_at = FADE_FINISHED;
     }
     if (chosen >= 0) shown = {chosen, chosen_ms, chosen_finished, true};
+    while (fade_rows[first_unfinished].started_at == FADE_FINISHED) ++first_unfinished;
 }
 
 void show_fade_palette() {

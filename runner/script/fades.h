@@ -4,8 +4,9 @@
 #include <array>
 #include <cstdint>
 
+#include "core/screen.h"
+#include "runner/frame_grid.h"
 #include "runner/script/palettes.h"
-#include "runner/time/frame_grid.h"
 
 // started_at: FADE_WAITING, the `elapsed` at which the fade started, or FADE_FINISHED.
 constexpr int32_t FADE_WAITING = -1;
@@ -31,7 +32,7 @@ extern palette_fade fade_rows[FADE_ROWS + 1];
 void reset_palette_fades();
 
 // The fade palette: receives the interpolated colours.
-extern uint8_t fade_palette[768];
+extern uint8_t fade_palette[PALETTE_BYTES];
 
 // Advancing time: starts the rows whose position has come and finishes the
 // rows whose time has run out, over a stretch of frames, and notes whose

@@ -15,16 +15,19 @@ std::string scene_name_lines(int indent, int width) {
     std::string lines;
     int column = indent;
     for (int i = 0; i < DEMO_SCENES; ++i) {
-        const std::string name = std::string(demo_scenes[i].name) + (i + 1 < DEMO_SCENES ? "," : "");
-        if (i > 0 && column + 1 + int(name.size()) > width) {
-            lines += "\n" + std::string(size_t(indent), ' ');
+        const std::string_view name = demo_scenes[i].name;
+        const int length = int(name.size()) + (i + 1 < DEMO_SCENES ? 1 : 0);  // with its comma
+        if (i > 0 && column + 1 + length > width) {
+            lines.push_back('\n');
+            lines.append(size_t(indent), ' ');
             column = indent;
         } else if (i > 0) {
-            lines += ' ';
+            lines.push_back(' ');
             ++column;
         }
-        lines += name;
-        column += int(name.size());
+        lines.append(name);
+        if (i + 1 < DEMO_SCENES) lines.push_back(',');
+        column += length;
     }
     return lines;
 }

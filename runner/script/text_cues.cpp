@@ -1,6 +1,7 @@
 // Everything that decides which text cue is drawn, and how blurred, happens here.
 #include "runner/script/text_cues.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "effects/blur.h"
@@ -66,7 +67,6 @@ const text_cue text_cue_schedule[TEXT_CUE_ROWS + 1] = {
 
 text_cue text_cues[TEXT_CUE_ROWS + 1];
 
-void reset_text_cues() { std::memcpy(text_cues, text_cue_schedule, sizeof text_cues); }
 
 namespace {
 
@@ -78,6 +78,17 @@ constexpr int CUE_IN_FALL = 31;
 constexpr int CUE_OUT_MS = 300;
 constexpr int CUE_OUT_STRENGTH = 32;
 
+// The lowest start position of the cues still waiting: until the song comes
+// there, no cue can start, and the table is not looked at.
+int next_cue_position = 0;
+
+void note_next_cue() {
+    next_cue_position = INT32_MAX;
+    for (const text_cue* cue = text_cues; cue->duration_ms != 0; ++cue)
+        if (cue->started_at == CUE_WAITING && cue->start_position < next_cue_position)
+            next_cue_position = cue->start_position;
+}
+
 }  // namespace
 
 int cue_strength(int t, int duration_ms) {
@@ -87,9 +98,16 @@ int cue_strength(int t, int duration_ms) {
     return strength;
 }
 
+void reset_text_cues() {
+    std::memcpy(text_cues, text_cue_schedule, sizeof text_cues);
+    note_next_cue();
+}
+
 void start_text_cues(const frame_span& span) {
+    if (span.position < next_cue_position) return;
     for (text_cue* cue = text_cues; cue->duration_ms != 0; ++cue)
         if (cue->started_at == CUE_WAITING && cue->start_position <= span.position) cue->started_at = span.first_ms;
+    note_next_cue();
 }
 
 void draw_text_cues(int elapsed) {

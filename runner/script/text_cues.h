@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "runner/time/frame_grid.h"
+#include "runner/frame_grid.h"
 
 // One text cue: where and which line, from which position, for how long, and
 // when it started (CUE_WAITING until then).

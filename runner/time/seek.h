@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "runner/time/frame_grid.h"
+#include "runner/frame_grid.h"
 #include "runner/time/moment.h"
 #include "runner/time/song_map.h"
 

@@ -17,13 +17,17 @@ constexpr int CELL_H = int(DISPLAY_FONT_CELL_HEIGHT);
 constexpr int BASELINE = int(DISPLAY_FONT_BASELINE);
 
 // The face's l and I differ in one pixel at this size: the l takes a tail to
-// the right, as its t has. One string a row, '#' ink.
+// the right, as its t has. Its zero is slashed, which reading machines (OCR)
+// take for a 6 or an 8: this zero is a narrower oval than the O instead.
+// One string a row, '#' ink.
 struct drawn_glyph {
     char c;
     const char* rows[CELL_H];
 };
 constexpr drawn_glyph DRAWN[] = {
     {'l', {"......", "......", ".##...", "..#...", "..#...", "..#...", "..#...", "..#...", "..#...", "...##.",
+           "......", "......"}},
+    {'0', {"......", "......", "..##..", ".#..#.", ".#..#.", ".#..#.", ".#..#.", ".#..#.", ".#..#.", "..##..",
            "......", "......"}},
 };
 
