@@ -19,11 +19,7 @@ WEB_BUILD  ?= build-web
 # runs on the host).
 WEB_ASSETS ?= $(abspath $(BUILD))/assets/out
 
-<<<<<<< HEAD
-.PHONY: all deps deps-run configure build run test test-asan bench bench-frames bench-frames-arm fuzz install \
-=======
-.PHONY: all deps deps-run deps-live configure build run live test test-asan bench bench-frames fuzz install \
->>>>>>> main
+.PHONY: all deps deps-run deps-live configure build run live test test-asan bench bench-frames bench-frames-arm fuzz install \
         port ports dist web-deps web test-web clean
 
 all: build

@@ -151,11 +151,25 @@ void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
                 if constexpr (!SATURATING_ADD_IN_VECTORS) {
                     // Without vectors an eight-byte vector is eight bytes' work:
                     // only the bytes the stencil's row adds to.
+                    // Straight-line code by the row's length, no loop.
+                    const auto light = [](uint8_t& pixel, uint8_t add) {
+                        const unsigned lit = unsigned(pixel) + add;
+                        pixel = uint8_t(lit > WHITE ? WHITE : lit);
+                    };
+                    static_assert(DOT_SIDE == 7, "one case per length");
                     for (int i = 0; i < DOT_SIDE; ++i, p += width) {
-                        const uint8_t* add = dot_rows[h][i];
-                        for (int j = dot_spans[h][i].first, last = dot_spans[h][i].last; j <= last; ++j) {
-                            const unsigned lit = unsigned(p[j]) + add[j];
-                            p[j] = uint8_t(lit > WHITE ? WHITE : lit);
+                        const row_span span = dot_spans[h][i];
+                        uint8_t* q = p + span.first;
+                        const uint8_t* add = dot_rows[h][i] + span.first;
+                        switch (span.last - span.first) {
+                        case 6: light(q[6], add[6]); [[fallthrough]];
+                        case 5: light(q[5], add[5]); [[fallthrough]];
+                        case 4: light(q[4], add[4]); [[fallthrough]];
+                        case 3: light(q[3], add[3]); [[fallthrough]];
+                        case 2: light(q[2], add[2]); [[fallthrough]];
+                        case 1: light(q[1], add[1]); [[fallthrough]];
+                        case 0: light(q[0], add[0]); break;
+                        default: break;  // the row adds nothing
                         }
                     }
                     continue;
