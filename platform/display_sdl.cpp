@@ -104,8 +104,6 @@ void choose_window_scale() {
     const int from_env = asked ? std::atoi(asked) : 0;
     window_scale = chosen_scale > 0 ? chosen_scale : from_env > 0 ? from_env : fit;
     if (on_console()) window_scale = 1;  // the screen is the console's own
-    set_default_env("SDL12COMPAT_SCALE_METHOD", "nearest");
-    set_default_env("SDL12COMPAT_SYNC_TO_VBLANK", "1");
 }
 
 #if OMBROLUX_X11_PLACEMENT
@@ -289,6 +287,10 @@ void open_display() {
     // A desktop pad numbers its buttons its own way: sdl12-compat presents
     // one it knows in the game-controller layout (read when SDL starts).
     set_default_env(CONTROLLERS_VARIABLE, "1");
+    // Sharp pixels and presentation in step with the display: also read when
+    // SDL starts (set later, a window came out smoothed).
+    set_default_env("SDL12COMPAT_SCALE_METHOD", "nearest");
+    set_default_env("SDL12COMPAT_SYNC_TO_VBLANK", "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_JOYSTICK) < 0) fail("cannot start SDL");
     if (!display_found()) {
         std::fprintf(stderr, "ombrolux: no display found (SDL_VIDEODRIVER=dummy runs without one)\n");
