@@ -45,7 +45,7 @@ TEST(SmoothClock, EveryFrameANewMomentCloseToTheSound) {
 
 TEST(SmoothClock, WaitsForTheSoundAndJumpsWithIt) {
     smooth_clock clock;
-    smooth_reset(clock, 0);
+    smooth_reset(clock, 0, 0);
     // Before the sound starts (an audio context still starting): held at 0.
     for (int frame = 0; frame < 30; ++frame) EXPECT_EQ(smooth_step(clock, 0, frame * FRAME_MS, false), 0);
     // The sound plays for a second, then stops moving (a starved device).
@@ -62,9 +62,13 @@ TEST(SmoothClock, WaitsForTheSoundAndJumpsWithIt) {
     // A jump (a tab back from the background): the picture follows at once.
     now += FRAME_MS;
     EXPECT_EQ(smooth_step(clock, sound + 5000, now, true), sound + 5000);
-    // A seek back sets the clock afresh.
-    smooth_reset(clock, 1000);
-    EXPECT_EQ(smooth_step(clock, 1000, now + FRAME_MS, true), 1000);
+    // A seek back sets the clock afresh: it shows the target until the sound
+    // from there is heard, then goes on from it.
+    smooth_reset(clock, 1000, now);
+    EXPECT_EQ(smooth_step(clock, 990, now + FRAME_MS, false), 1000);
+    shown = smooth_step(clock, 1000 + FRAME_MS, now + 2 * FRAME_MS, true);
+    EXPECT_GT(shown, 1000);
+    EXPECT_LE(shown, 1000 + FRAME_MS);
 }
 
 }  // namespace

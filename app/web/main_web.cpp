@@ -18,6 +18,7 @@
 #include "core/shared_rand.h"
 #include "platform/display.h"
 #include "platform/web/audio_web.h"
+#include "platform/web/keys_web.h"
 #include "runner/frame.h"
 #include "runner/script/palettes.h"
 #include "runner/runner_state.h"
@@ -51,6 +52,7 @@ demo_moment shown{};
 bool redraw = false;  // a paused picture is drawn again after a seek
 demo_moment sought{};  // where that seek went
 smooth_clock picture_clock;
+bool sound_runs = false;  // at the latest frame: the sound moved
 song_map song;        // the same for every run: the song is deterministic
 std::string text_out;  // the latest string handed to the page
 
@@ -99,9 +101,10 @@ void publish() {
             o.paused = !!$4;
             o.scene = UTF8ToString($5);
             o.audio = ({pulls : $6, pulledSamples : $7, firstSample : $8, totalMs : $9, maxMs : $10,
-                        heardMs : $11, silent : !!$12});
+                        heardMs : $11, silent : !!$12, runs : !!$14});
             o.volume = $13;
             if (o.trace && o.state === "running" && !o.paused) o.trace.push(o.time);
+            if (o.debugTrace) o.debugTrace.push([o.time, o.audio.heardMs, o.audio.runs, performance.now()]);
             if (o.state !== o.shownState || o.paused !== o.shownPaused) {
                 o.shownState = o.state;
                 o.shownPaused = o.paused;
@@ -111,7 +114,7 @@ void publish() {
         PHASE_NAMES[int(current)], started ? shown.position : SONGPOS_BEFORE_FIRST_TICK, frames, shown.elapsed,
         web_audio_paused(), demo_chapters[chapter_at(shown.position)].name, cost.pulls, double(cost.pulled_samples),
         double(cost.first_sample), cost.total_ms, cost.max_ms, int(ms_of_samples(last_heard_sample())),
-        web_audio_silent(), runner.volume_left);
+        web_audio_silent(), runner.volume_left, sound_runs);
 }
 
 void drop_pending_events() {
@@ -138,7 +141,7 @@ void start_demo() {
     frames = 0;
     shown = {};
     redraw = false;
-    smooth_reset(picture_clock, 0);
+    smooth_reset(picture_clock, 0, emscripten_get_now());
     current = phase::running;
 }
 
@@ -152,7 +155,7 @@ void end_demo() {
 void seek_to_ms(int64_t ms) {
     sought = seek_demo(song, std::clamp<int64_t>(ms, 0, total_ms() - 1), LIVE_FPS);
     web_audio_restart_at(sought.produced);
-    smooth_reset(picture_clock, double(sought.elapsed));
+    smooth_reset(picture_clock, double(sought.elapsed), emscripten_get_now());
     redraw = true;
 }
 
@@ -184,9 +187,11 @@ demo_moment moment_now() {
         web_clock_ticks();
     }
     const web_heard heard = web_sound_now();
+    sound_runs = heard.runs;
     const double sound_ms = double(heard.sample) * MS_PER_SECOND / OUTPUT_RATE_16_BIT;
-    const double ms = smooth_step(picture_clock, sound_ms, emscripten_get_now(), heard.runs);
-    return heard_moment(song, int64_t(ms * OUTPUT_RATE_16_BIT / MS_PER_SECOND), 0);
+    const int64_t ms = int64_t(smooth_step(picture_clock, sound_ms, emscripten_get_now(), heard.runs));
+    // On the live grid, as a seek lands: frame `ms` with the sound mixed to its sample.
+    return {ms, frame_sample(ms, LIVE_FPS), int(ms), position_after(song, frame_sample(ms, LIVE_FPS))};
 }
 
 void run_demo_frame() {
@@ -237,12 +242,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ombrolux_seek(int ms) {
     if (current == phase::running) seek_to_ms(ms);
 }
 
-// The action of a key (an SDL key code, as the emulation's table gives it
-// for a DOM event), 0 for a key the page leaves to the browser: the
-// desktop's table, but for Tab, which moves through the page's controls.
+// The action of a key (by its code), 0 for a key the page leaves to the
+// browser: the desktop's table, but for Tab, which moves through the page's
+// controls.
 extern "C" EMSCRIPTEN_KEEPALIVE int ombrolux_key_action(int key_code) {
     const viewer_action action = action_for_key(key_code);
     return action == ACTION_DISPLAY ? ACTION_NONE : action;
+}
+
+// The same for a key by its DOM name (KeyboardEvent.key).
+extern "C" EMSCRIPTEN_KEEPALIVE int ombrolux_dom_key_action(const char* dom_key) {
+    return ombrolux_key_action(web_key_code(dom_key));
 }
 
 // Does the action; 0 when it does nothing now (not running, or not a move).

@@ -112,7 +112,6 @@ constexpr int LONGEST_PULL = 16384;
 struct anchor {
     double time = 0;     // context seconds at which the buffer's first sample plays
     int64_t sample = 0;  // the song's output sample it starts with
-    int frames = 0;
 };
 
 anchor anchors[ANCHORS];
@@ -163,7 +162,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int16_t* ombrolux_pull(int frames, double playba
     }
     const double begin = emscripten_get_now();
     if (cost.pulls == 0) cost.first_sample = pt_ticks.samples_done;
-    anchors[anchor_next] = {playback_time, pt_ticks.samples_done, frames};
+    anchors[anchor_next] = {playback_time, pt_ticks.samples_done};
     anchor_next = (anchor_next + 1) % ANCHORS;
     anchor_count = std::min(anchor_count + 1, ANCHORS);
     pt_audiocallback(nullptr, reinterpret_cast<uint8_t*>(pulled), frames * sample_bytes());
@@ -260,9 +259,11 @@ web_heard web_sound_now() {
         if (a.time <= now && (!playing || a.time > playing->time)) playing = &a;
     }
     if (!playing) return {floor_sample, false};
-    const int64_t into = std::min<int64_t>(int64_t((now - playing->time) * output_rate()), playing->frames);
-    floor_sample = playing->sample + into;
-    return {floor_sample, into < playing->frames};
+    // Buffers follow one another without gaps, so the sound runs on from the
+    // latest one begun, as far as anything has been mixed.
+    const int64_t heard = playing->sample + int64_t((now - playing->time) * output_rate());
+    floor_sample = std::max(floor_sample, std::min(heard, pt_ticks.samples_done));
+    return {floor_sample, heard < pt_ticks.samples_done};
 }
 
 int64_t last_heard_sample() { return floor_sample; }

@@ -33,7 +33,8 @@ double smooth_step(smooth_clock& clock, double sound_ms, double now_ms, bool sou
     return clock.shown_ms;
 }
 
-void smooth_reset(smooth_clock& clock, double ms) {
-    clock.set = false;
+void smooth_reset(smooth_clock& clock, double ms, double now_ms) {
+    clock.set = true;
     clock.shown_ms = ms;
+    clock.frame_at = now_ms;
 }

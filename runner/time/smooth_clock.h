@@ -22,5 +22,6 @@ constexpr double SMOOTH_LEAD_MS = 40;
 // resumes, or before the first sound of a seek is heard): the picture holds.
 double smooth_step(smooth_clock& clock, double sound_ms, double now_ms, bool sound_runs);
 
-// After a seek (or at a start): the next step shows `ms` as it is.
-void smooth_reset(smooth_clock& clock, double ms);
+// After a seek (or at a start) at real time `now_ms`: the clock shows `ms`
+// until the sound moves on from there.
+void smooth_reset(smooth_clock& clock, double ms, double now_ms);
