@@ -186,7 +186,12 @@ demo_moment moment_now() {
         if (due - pt_ticks.samples_done > BACKLOG_LIMIT_SAMPLES) seek_to_ms(ms_of_samples(due));
         web_clock_ticks();
     }
-    const web_heard heard = web_sound_now();
+    web_heard heard = web_sound_now();
+    if (web_audio_backlogged()) {
+        // Mixed far ahead of what is heard: the sound goes on afresh from the picture's moment.
+        seek_to_ms(int64_t(picture_clock.shown_ms));
+        heard = web_sound_now();
+    }
     sound_runs = heard.runs;
     const double sound_ms = double(heard.sample) * MS_PER_SECOND / OUTPUT_RATE_16_BIT;
     const int64_t ms = int64_t(smooth_step(picture_clock, sound_ms, emscripten_get_now(), heard.runs));

@@ -54,7 +54,7 @@ EM_JS(void, connect_pull_output, (), {
         var wanted = out.length * step + carry;
         var count = Math.floor(wanted);
         carry = wanted - count;
-        var at = _ombrolux_pull(count, e.playbackTime) >> 1;
+        var at = _ombrolux_pull(count, e.playbackTime, e.playbackTime - o.context.currentTime) >> 1;
         if (count === out.length) {
             for (var i = 0; i < out.length; ++i) out[i] = HEAP16[at + i] / 32768;
         } else {
@@ -89,24 +89,28 @@ EM_JS(void, suspend_context, (int suspend), {
 
 // The context time (s) of the sample at the loudspeaker now, or -1 while the
 // context does not run. Between the context's own coarse updates the time is
-// carried on by the page's clock from the latest output timestamp.
+// carried on by the page's clock from the latest output timestamp; a stamp
+// that has stopped being renewed (Firefox's, after the page was blocked) gives
+// way to the current time less the latencies.
 EM_JS(double, context_time_heard, (), {
     var o = Module.ombroluxOutput;
     if (!o || o.context.state !== "running") return -1;
     var c = o.context;
     var stamp = c.getOutputTimestamp ? c.getOutputTimestamp() : null;
-    if (stamp && stamp.performanceTime > 0 && stamp.contextTime > 0) {
-        var since = Math.min(Math.max(0, performance.now() - stamp.performanceTime), 100) / 1000;
-        return stamp.contextTime + since;
-    }
+    var since = stamp ? performance.now() - stamp.performanceTime : -1;
+    if (stamp && stamp.contextTime > 0 && since >= 0 && since < 100) return stamp.contextTime + since / 1000;
     return Math.max(0, c.currentTime - (c.baseLatency || 0) - (c.outputLatency || 0));
 });
 
 namespace {
 
-// Buffers pulled whose context times are remembered: more than the node can
-// keep queued.
-constexpr int ANCHORS = 16;
+// Buffers pulled whose context times are remembered: more than the node
+// keeps queued, even with the backlog below.
+constexpr int ANCHORS = 64;
+// A node whose buffers play this long (s) after they are asked for has built
+// up a queue (Firefox's, after the page was blocked for a while): the output
+// starts afresh from what is heard.
+constexpr double BACKLOG_S = 0.5;
 constexpr int LONGEST_PULL = 16384;
 
 struct anchor {
@@ -120,6 +124,7 @@ int anchor_next = 0;
 int64_t floor_sample = 0;  // what is heard until the first buffer of a start or seek plays
 bool paused = false;
 bool output_open = false;
+bool backlogged = false;
 uint32_t paused_at_ms = 0;
 uint32_t music_start_ms = 0;  // silent mode: platform ms at which sample 0 was due
 int16_t pulled[LONGEST_PULL];
@@ -152,10 +157,12 @@ constexpr pt_audiodevice WEB_AUDIO{open_web_audio, close_web_audio};
 }  // namespace
 
 // The node's callback: `frames` samples of the song for the buffer that
-// starts playing at context time `playback_time`. Silence, the song standing
-// still, while paused (a buffer asked for as the context suspends).
-extern "C" EMSCRIPTEN_KEEPALIVE int16_t* ombrolux_pull(int frames, double playback_time) {
+// starts playing at context time `playback_time`, `queued_s` from now.
+// Silence, the song standing still, while paused (a buffer asked for as the
+// context suspends).
+extern "C" EMSCRIPTEN_KEEPALIVE int16_t* ombrolux_pull(int frames, double playback_time, double queued_s) {
     frames = std::clamp(frames, 0, LONGEST_PULL);
+    if (queued_s > BACKLOG_S) backlogged = true;
     if (paused || output_mode != OUTPUT_S16_44100) {
         std::fill_n(pulled, frames, int16_t(0));
         return pulled;
@@ -193,6 +200,7 @@ int pt_starttimer(int rate) {
     cost = {};  // the page's figures describe this run only, a replay too
     paused = false;
     floor_sample = 0;
+    backlogged = false;
     forget_anchors();
     if (output_mode != OUTPUT_SILENT && output_open) connect_pull_output();
     return 1;
@@ -236,7 +244,10 @@ void web_audio_pause(bool pause) {
 
 bool web_audio_paused() { return paused; }
 
+bool web_audio_backlogged() { return backlogged && !paused; }
+
 void web_audio_restart_at(int64_t sample) {
+    backlogged = false;
     floor_sample = sample;
     music_start_ms = (paused ? paused_at_ms : platform_ms()) - uint32_t(sample * MS_PER_SECOND / output_rate());
     forget_anchors();

@@ -33,6 +33,10 @@ bool web_audio_paused();
 // heard until the first buffer from there plays.
 void web_audio_restart_at(int64_t sample);
 
+// True when the output has queued far more than it should (after the page
+// was blocked): the caller restarts it (web_audio_restart_at) from what is heard.
+bool web_audio_backlogged();
+
 // Output samples the clock says are due by now (the silent mode; frozen while paused).
 int64_t web_samples_due();
 

@@ -254,6 +254,23 @@ class WebKit(SeleniumEngine):
     def errors(self):
         return self.js("var e = window.__errors || []; window.__errors = []; return e;")
 
+    def hide(self):
+        """The window unmapped (there is no window manager to minimise it):
+        its page is hidden, as behind another window."""
+        self.hidden = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.browser_pid())],
+                                     env=self.folders.env, capture_output=True, text=True).stdout.split()
+        for window in self.hidden:
+            subprocess.run(["xdotool", "windowunmap", window], env=self.folders.env, check=False)
+
+    def show(self):
+        for window in self.hidden:
+            subprocess.run(["xdotool", "windowmap", window], env=self.folders.env, check=False)
+
+    def browser_pid(self):
+        """The MiniBrowser the driver started (the child of the driver process)."""
+        out = subprocess.run(["pgrep", "-P", str(self.service.process.pid)], capture_output=True, text=True).stdout
+        return int(out.split()[0])
+
     def viewport(self, width, height):
         """The window sized so that its page area is width x height (the
         browser's own bars measured once)."""

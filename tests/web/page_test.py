@@ -535,10 +535,10 @@ class Run:
         self.gesture()
         self.wait_for("a new run", lambda: self.state()["state"] == "running" and self.state()["frames"] > 10, 10)
         again = self.state()
-        self.check(again["frames"] < ended["frames"], "a key or tap plays it again from the start")
-        self.check(again["audio"]["pulls"] < ended["audio"]["pulls"],
-                   f"the audio figures count the new run only ({again['audio']['pulls']} buffers, "
-                   f"{ended['audio']['pulls']} in the first)")
+        self.check(again["time"] < 3000 and again["audio"]["firstSample"] == 0,
+                   f"a key or tap plays it again from the start ({again['time']} ms)")
+        self.check(again["audio"]["pulledSamples"] <= (again["time"] + 1000) * 44.1,
+                   f"the audio figures count the new run only ({again['audio']['pulls']} buffers at {again['time']} ms)")
 
     def frame_steps(self):
         """Frame-to-frame steps of the moment shown, over 3 s of play."""
@@ -675,6 +675,7 @@ class Run:
         now = self.moment()[0]
         self.b.js("document.getElementById('copy-link').click();")
         link = self.wait_for("the copied link", lambda: self.b.js("return ombrolux.copiedLink;"), 3)
+        self.b.js("document.activeElement.blur();")
         self.check(link.endswith("#t=" + link_time(now)), f"the link control copies a link to this moment ({link})")
 
     def small_viewport(self):
@@ -690,9 +691,12 @@ class Run:
                     top === p || p.contains(top), getComputedStyle(document.getElementById('controls')).opacity],
                     [innerWidth, innerHeight]];""")
         self.b.viewport(None, None)
-        self.check(size == [320, 240] and picture[0] >= 0 and picture[1] >= 0 and picture[2] <= 320 and picture[3] <= 240
-                   and picture[2] - picture[0] == 320, f"at {size} the whole picture shows ({picture})")
-        self.check(play[0] >= 0 and play[1] >= 0 and play[2] <= 320 and play[3] <= 240 and play[4] and play[5] == "1",
+        # WebKitGTK's window keeps a width of its own above 320 (the height is what the picture needs).
+        width, height = size
+        self.check(height == 240 and (width == 320 or self.b.name == "webkit" and width < 640)
+                   and picture[0] >= 0 and picture[1] >= 0 and picture[2] <= width and picture[3] <= height
+                   and picture[2] - picture[0] == 320, f"at {width}x{height} the whole picture shows ({picture})")
+        self.check(play[0] >= 0 and play[1] >= 0 and play[2] <= width and play[3] <= height and play[4] and play[5] == "1",
                    f"and the play button shows on it ({play})")
 
     def hidden_sound(self):
