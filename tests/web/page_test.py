@@ -378,6 +378,16 @@ class Run:
             return
         self.check(self.wait_for("fullscreen", lambda: self.b.js(full), 3) == "stage",
                    "the fullscreen button takes the page to fullscreen")
+        if self.b.touch:
+            # The controls hide 2 s after the last touch; a tap shows them and does not pause.
+            still = "return document.getElementById('stage').classList.contains('still');"
+            time.sleep(2.5)
+            hidden = self.b.js(still)
+            x, y, w, h = self.rect("#canvas")
+            self.b.tap(x + w / 2, y + h / 3)
+            time.sleep(0.3)
+            self.check(hidden and not self.b.js(still) and not self.state()["paused"],
+                       "in fullscreen the controls hide 2 s after the last touch and a tap shows them again")
         self.b.js("(document.exitFullscreen || document.webkitExitFullscreen).call(document);")
         self.wait_for("the end of fullscreen", lambda: self.b.js(full) is None, 3)
 
@@ -565,6 +575,13 @@ class Run:
         self.check(all(k in named and named[k][2] == v for k, v in wanted.items())
                    and all(named[k][3] in ("true", "false") for k in ("play", "mute", "fullscreen")),
                    f"the controls and the picture carry names, the toggles a pressed state {labels}")
+        media = self.b.js("var m = navigator.mediaSession; return m ? [m.metadata && m.metadata.title, "
+                          "ombrolux.mediaActions] : null;")
+        if media:
+            self.check(media[0] == "Ombrolux" and {"play", "pause", "seekbackward", "seekforward", "seekto",
+                                                   "previoustrack", "nexttrack"} <= set(media[1]),
+                       f"the media session has a title and handlers ({media})")
+        self.figure["media session"] = "yes" if media else "not offered"
         tree = getattr(self.b, "accessible_names", None)
         if tree:
             found = tree()
@@ -625,7 +642,7 @@ class Run:
         else:
             if now == "ended":
                 self.b.js("Module._ombrolux_start();")
-                self.wait_for("a new run", lambda: self.state()["frames"] > 2, 5)
+                self.wait_for("a new run", lambda: self.page_state() == "running", 5)
             self.b.js(f"ombrolux.pause({'true' if wanted == 'paused' else 'false'});")
         self.wait_for(f"the {wanted} state", lambda: self.page_state() == wanted, 5)
 
