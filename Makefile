@@ -10,6 +10,10 @@ PORTS       = armel armhf arm64 s390x
 VERSION     = $(shell sed -n "s/^project.Ombrolux VERSION \([0-9.]*\).*/\1/p" CMakeLists.txt)
 PREFIX     ?= /usr/local
 
+# Warnings are errors in every build made from here (CMake reads this on a
+# build folder's first configure; a plain cmake build only warns).
+export OMBROLUX_WERROR ?= ON
+
 WEB_BUILD  ?= build-web
 # The browser build reuses the native build's generated assets (the generator
 # runs on the host).

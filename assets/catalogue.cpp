@@ -51,7 +51,7 @@ const asset_item items[] = {
     ITEM(palette_sepia, PALETTE_ITEM_BYTES, palette, 0, 0),
     ITEM(text_lines, TEXT_LINES_BYTES, grey_image, TEXT_LINE_WIDTH, TEXT_LINE_COUNT * TEXT_LINE_HEIGHT),
     ITEM(credit_overlays, CREDIT_OVERLAYS_BYTES, grey_image, OVERLAY_WIDTH, OVERLAY_COUNT * OVERLAY_HEIGHT),
-    ITEM(status_font, STATUS_FONT_BYTES, grey_image, STATUS_FONT_WIDTH, STATUS_FONT_CELL_HEIGHT),
+    ITEM(display_font, DISPLAY_FONT_BYTES, grey_image, DISPLAY_FONT_WIDTH, DISPLAY_FONT_CELL_HEIGHT),
     ITEM(disc_shape, DISC_SHAPE_BYTES, vector_shape, 0, 0),
     ITEM(legged_shape, LEGGED_SHAPE_BYTES, vector_shape, 0, 0),
     ITEM(module, MODULE_BYTES, module, 0, 0),

@@ -46,14 +46,14 @@ constexpr size_t OVERLAY_WIDTH = 196;
 constexpr size_t OVERLAY_HEIGHT = 120;
 constexpr size_t OVERLAY_BYTES = OVERLAY_WIDTH * OVERLAY_HEIGHT;
 // The on-screen display's font: printable ASCII (32..126) in fixed cells side
-// by side, grey coverage, baseline on row STATUS_FONT_BASELINE.
-constexpr size_t STATUS_FONT_FIRST = 32;
-constexpr size_t STATUS_FONT_GLYPHS = 95;
-constexpr size_t STATUS_FONT_CELL_WIDTH = 7;
-constexpr size_t STATUS_FONT_CELL_HEIGHT = 11;
-constexpr size_t STATUS_FONT_BASELINE = 8;
-constexpr size_t STATUS_FONT_WIDTH = STATUS_FONT_GLYPHS * STATUS_FONT_CELL_WIDTH;
-constexpr size_t STATUS_FONT_BYTES = STATUS_FONT_WIDTH * STATUS_FONT_CELL_HEIGHT;
+// by side, full ink (255) or none, baseline on row DISPLAY_FONT_BASELINE.
+constexpr size_t DISPLAY_FONT_FIRST = 32;
+constexpr size_t DISPLAY_FONT_GLYPHS = 95;
+constexpr size_t DISPLAY_FONT_CELL_WIDTH = 6;
+constexpr size_t DISPLAY_FONT_CELL_HEIGHT = 12;
+constexpr size_t DISPLAY_FONT_BASELINE = 10;
+constexpr size_t DISPLAY_FONT_WIDTH = DISPLAY_FONT_GLYPHS * DISPLAY_FONT_CELL_WIDTH;
+constexpr size_t DISPLAY_FONT_BYTES = DISPLAY_FONT_WIDTH * DISPLAY_FONT_CELL_HEIGHT;
 constexpr size_t CREDIT_OVERLAYS_BYTES = OVERLAY_COUNT * OVERLAY_BYTES;
 constexpr size_t DISC_SHAPE_BYTES = 172;
 constexpr size_t LEGGED_SHAPE_BYTES = 222;
@@ -115,7 +115,7 @@ extern const uint8_t asset_palette_sepia[], asset_palette_sepia_end[];
 // Text lines (26 × 320×24, then 1280 zero bytes) and the credit overlays (3 × 196×120).
 extern const uint8_t asset_text_lines[], asset_text_lines_end[];
 extern const uint8_t asset_credit_overlays[], asset_credit_overlays_end[];
-extern const uint8_t asset_status_font[], asset_status_font_end[];
+extern const uint8_t asset_display_font[], asset_display_font_end[];
 
 // The crawler's packed vector objects.
 extern const uint8_t asset_disc_shape[], asset_disc_shape_end[];

@@ -73,7 +73,7 @@ asset_\name\()_end:
     ASSET palette_sepia, .rodata
     ASSET text_lines, .rodata
     ASSET credit_overlays, .rodata
-    ASSET status_font, .rodata
+    ASSET display_font, .rodata
     ASSET disc_shape, .rodata
     ASSET legged_shape, .rodata
     ASSET module, .data

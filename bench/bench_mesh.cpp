@@ -54,12 +54,12 @@ BENCHMARK(BM_forest_meshes)->Arg(800)->Arg(1050)->Iterations(ITERATIONS);
 void BM_letter_frame(benchmark::State& state) {
     prepare();
     const int position = int(state.range(0));
-    runner.letters_start = 130000;   // the letters started 10 s ago
-    runner.halftone_start = 134000;  // and the halftone 6 s ago
+    letter_scene.letters_start = 130000;   // the letters started 10 s ago
+    letter_scene.halftone_start = 134000;  // and the halftone 6 s ago
     int elapsed = 140000;
     for (auto _ : state) {
         frame_target = work_buffer;
-        draw_letter_scene(position, elapsed);
+        draw_scenes(position, elapsed);
         benchmark::DoNotOptimize(frame_target);
         elapsed += FRAME_MS;
     }

@@ -8,8 +8,10 @@
 #include "assets/catalogue.h"
 #include "effects/blur.h"
 #include "effects/overlays.h"
+#include "runner/frame.h"
 #include "runner/scenes/picture_layers.h"
 #include "runner/runner_state.h"
+#include "runner/scenes/scenes.h"
 #include "runner/scenes/texture_scenes.h"
 
 namespace {
@@ -31,7 +33,7 @@ void run_frames(benchmark::State& state, int first_elapsed, Draw draw) {
 void BM_SkullScene(benchmark::State& state) {
     prepare_scene_tables();
     reset_runner_state();
-    runner.skull_start = 0;
+    skull_scene_start = 0;
     // Past the reveal (plain texture) when the argument is 1, inside it when 0.
     const int start = state.range(0) ? SKULL_REVEAL_END_MS : 1000;
     run_frames(state, start, [](int e) { draw_skull_scene(400, e); });
@@ -49,7 +51,7 @@ BENCHMARK(BM_GargoyleScene)->Arg(1400)->Arg(1600);
 void BM_CathedralScene(benchmark::State& state) {
     prepare_scene_tables();
     reset_runner_state();
-    runner.cathedral_start = 0;
+    cathedral_lettering_start = 0;
     const int position = int(state.range(0));
     run_frames(state, 5000, [position](int e) { draw_cathedral_scene(position, e); });
 }

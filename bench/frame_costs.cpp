@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "runner/offline_demo.h"
-#include "runner/scenes/mesh_scenes.h"
 #include "runner/script/schedule.h"
 
 namespace {
@@ -17,21 +16,10 @@ namespace {
 constexpr const char* PROGRAM = "frame_costs";
 constexpr int MAX_RUN_MS = 30 * 60 * 1000;
 
+// The scene table's name for the frame's scene ("none" past the song's end).
 const char* scene_label(int position) {
-    switch (scene_at(position)) {
-    case SCENE_STRIP_INTRO: return "intro";
-    case SCENE_TITLE: return "title";
-    case SCENE_SKULL: return "skulls";
-    case SCENE_FOREST: return "forest";
-    case SCENE_CRAWLER: return "crawler";
-    case SCENE_GARGOYLE: return "gargoyle";
-    case SCENE_LETTERS: return position < HALFTONE_FROM ? "letters" : "letters-halftone";
-    case SCENE_PORTRAIT: return "portraits";
-    case SCENE_CATHEDRAL: return "cathedral";
-    case SCENE_STRIP_OUTRO: return "outro";
-    case SCENE_NONE: break;
-    }
-    return "none";
+    const demo_scene* scene = scene_at(position);
+    return scene ? scene->name : "none";
 }
 
 }  // namespace

@@ -9,10 +9,13 @@ constexpr int TAB = 9;
 constexpr int ESCAPE = 27;
 constexpr int SPACE = 32;
 constexpr int PLUS = 43;
+constexpr int COMMA = 44;
 constexpr int MINUS = 45;
+constexpr int PERIOD = 46;
 constexpr int EQUALS = 61;
 constexpr int LEFT_BRACKET = 91;
 constexpr int RIGHT_BRACKET = 93;
+constexpr int L = 108;
 constexpr int Q = 113;
 constexpr int X = 120;
 constexpr int KEYPAD_MINUS = 269;
@@ -25,6 +28,17 @@ constexpr int HOME = 278;
 constexpr int PAGE_UP = 280;
 constexpr int PAGE_DOWN = 281;
 }  // namespace key
+
+// What the mouse did, at a pixel of the 320×240 screen.
+enum pointer_event { POINTER_MOVE, POINTER_PRESS, POINTER_RELEASE };
+
+// Joystick 0's buttons as the console numbers them (the few the demo binds).
+namespace console_button {
+constexpr int B = 13;
+constexpr int X = 14;
+constexpr int VOLUME_UP = 16;
+constexpr int VOLUME_DOWN = 17;
+}  // namespace console_button
 
 // Joystick 0's buttons in the game-controller layout (A B X Y Back Guide
 // Start, sticks, shoulders, D-pad up down left right).

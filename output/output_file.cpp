@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+
+#include "output/stop_signals.h"
 
 namespace {
 
@@ -21,9 +24,10 @@ constexpr size_t PARTIAL_PATH_BYTES = PATH_MAX;
 constexpr int MAX_LINK_HOPS = 40;       // as the kernel follows, before ELOOP
 constexpr mode_t PERMISSION_BITS = 0777;
 constexpr size_t COPY_BLOCK_BYTES = 1 << 16;
+constexpr uint64_t STAT_BLOCK_BYTES = 512;  // the unit of st_blocks
 
 // The registry read by output_remove_partials. Slots are filled and emptied
-// with SIGINT and SIGTERM blocked, so a handler never sees half a path.
+// with the stop signals blocked, so a handler never sees half a path.
 char partial_paths[MAX_PARTIALS][PARTIAL_PATH_BYTES];
 volatile sig_atomic_t partial_used[MAX_PARTIALS];
 
@@ -31,9 +35,7 @@ struct signals_blocked {
     sigset_t old;
     signals_blocked() {
         sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
+        stop_signals_set(&set);
         sigprocmask(SIG_BLOCK, &set, &old);
     }
     ~signals_blocked() { sigprocmask(SIG_SETMASK, &old, nullptr); }
@@ -147,13 +149,35 @@ bool classify(output_file& f, const std::string& path, output_kind& kind, mode_t
     return true;
 }
 
+// Room for `length` bytes in `fd`, or the reason there is none (0 or an
+// error number). Where the file system cannot reserve (posix_fallocate
+// refused), what the file would grow by must at least be free.
+int reserve_room(int fd, off_t length) {
+    const int err = posix_fallocate(fd, 0, length);
+    if (err != EINVAL && err != EOPNOTSUPP) return err;
+    struct stat st;
+    struct statvfs fs;
+    if (fstat(fd, &st) != 0 || fstatvfs(fd, &fs) != 0) return errno;
+    const uint64_t held = uint64_t(st.st_blocks) * STAT_BLOCK_BYTES;
+    const uint64_t growth = uint64_t(length) > held ? uint64_t(length) - held : 0;
+    return uint64_t(fs.f_bavail) * fs.f_frsize < growth ? ENOSPC : 0;
+}
+
 // The complete temporary file's bytes into a file with several names, from
-// its start, cut to their length, keeping its permission bits; 0 or errno. An interruption cannot stop
-// it half-way: the signals wait until the copy is done.
+// its start, cut to their length, keeping its permission bits; 0 or errno.
+// The whole length is reserved first, so a full disk fails before a byte of
+// the old content changes. An interruption cannot stop it half-way: the
+// signals wait until the copy is done.
 int copy_into(const std::string& temp, int to) {
     signals_blocked blocked;
     const int from = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
     if (from < 0) return errno;
+    struct stat whole;
+    const int unready = fstat(from, &whole) != 0 ? errno : whole.st_size > 0 ? output_reserve_room(to, whole.st_size) : 0;
+    if (unready) {
+        close(from);
+        return unready;
+    }
     static char block[COPY_BLOCK_BYTES];
     off_t at = 0;
     int err = 0;
@@ -185,6 +209,12 @@ int copy_into(const std::string& temp, int to) {
         fchmod(to, st.st_mode & PERMISSION_BITS);
     return err;
 }
+
+}  // namespace
+
+int (*output_reserve_room)(int fd, off_t length) = reserve_room;
+
+namespace {
 
 bool fail_errno(std::string& error, int err) {
     error = std::strerror(err);

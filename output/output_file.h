@@ -12,10 +12,14 @@
 //    (0777) of the old one;
 //  - a regular file with more than one name (hard links) is also written under
 //    a temporary name, and once complete its content is copied into the
-//    existing file, so that every name sees it.
+//    existing file, so that every name sees it. The room for the whole of it
+//    is reserved first: where the disk cannot hold it, the old content stays
+//    and the commit fails.
 // Temporary files are registered so that a signal handler can remove them.
 #pragma once
 #include <cstddef>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -64,3 +68,8 @@ void output_scratch_remove(const std::string& path);
 
 // Removes every registered temporary file. Safe inside a signal handler.
 void output_remove_partials();
+
+// Reserves room for `length` bytes in a file before it is overwritten in
+// place: 0, or the error number that says why not. A test puts a failing one
+// here to stand for a full disk.
+extern int (*output_reserve_room)(int fd, off_t length);

@@ -5,7 +5,10 @@
 
 // Brings up SDL (video, timer and joystick together; audio on its own, so a
 // missing audio device never takes the picture down), opens joystick 0 and the
-// 320×240 8-bit display with the caption and no cursor, and clears it. Without
+// 320×240 display with the caption and no cursor, and clears it. The screen
+// is drawn in true colour, scaled by a whole factor here rather than by SDL,
+// so the bands can keep fixed colours while the picture goes through its
+// palette, and fullscreen can letterbox at a whole scale. Without
 // a display (SDL fell back to a driver that shows nothing, and SDL_VIDEODRIVER
 // chose none) it prints one line to stderr and exits with status 1.
 void open_display();
@@ -35,9 +38,23 @@ void present_frame(const uint8_t* source);
 void choose_display(bool fullscreen, int scale);
 
 // Drains pending events: every key press to on_key (as SDL 1.2 numbers its
-// key symbols; closing the window or Ctrl-C arrive as Escape) and every pad
-// button press to on_pad. F11, Alt+Enter and F12 are handled here.
+// key symbols; closing the window or Ctrl-C arrive as Escape), every pad
+// button press to on_pad, and the mouse to the pointer handler. F11,
+// Alt+Enter and F12 are handled here.
 void poll_input(void (*on_key)(int key), void (*on_pad)(int button));
+
+// The mouse's moves, presses and releases of its first button (a
+// pointer_event), at a pixel of the 320×240 screen (clamped to it), as
+// poll_input drains them.
+void set_pointer_handler(void (*on_pointer)(int event, int x, int y));
+
+// Shows or hides the mouse's cursor over the window.
+void show_pointer(bool shown);
+
+// Fullscreen on or off (F11 and Alt+Enter do the same): the screen covered,
+// the picture at the largest whole scale with black around it; off again,
+// the window as it was.
+void toggle_fullscreen();
 
 // Whether joystick 0 numbers its buttons in the game-controller layout
 // (a mapping is known for it) rather than with the raw numbers of the console.
@@ -48,8 +65,9 @@ bool pad_in_controller_layout();
 bool frame_loop_free_running();
 
 // What present_frame shows on lines 0..19 and 220..239 (320 bytes a line),
-// until changed; null leaves the bands as they are.
-void set_screen_bands(const uint8_t* top, const uint8_t* bottom);
+// until changed: each byte a colour of `rgb` (3 bytes each, fixed whatever
+// the palette), 0 the display palette's entry 0. Null leaves entry 0 there.
+void set_screen_bands(const uint8_t* top, const uint8_t* bottom, const uint8_t* rgb);
 
 // SDL_Quit, then replaces the process with the console's menu program.
 // Returns only when the menu program could not be started.

@@ -1,5 +1,8 @@
 #include <SDL/SDL.h>
 #include <unistd.h>
+#if OMBROLUX_X11_PLACEMENT
+#include <SDL/SDL_syswm.h>
+#endif
 
 #include <csignal>
 
@@ -11,7 +14,6 @@
 
 #include "core/input_codes.h"
 #include "core/palette.h"
-#include "core/present.h"
 #include "core/screen.h"
 #include "platform/display.h"
 
@@ -22,6 +24,7 @@ static_assert(key::LEFT_BRACKET == SDLK_LEFTBRACKET && key::RIGHT_BRACKET == SDL
 static_assert(key::KEYPAD_MINUS == SDLK_KP_MINUS && key::KEYPAD_PLUS == SDLK_KP_PLUS);
 static_assert(key::UP == SDLK_UP && key::DOWN == SDLK_DOWN && key::RIGHT == SDLK_RIGHT && key::LEFT == SDLK_LEFT);
 static_assert(key::HOME == SDLK_HOME && key::PAGE_UP == SDLK_PAGEUP && key::PAGE_DOWN == SDLK_PAGEDOWN);
+static_assert(key::PERIOD == SDLK_PERIOD && key::COMMA == SDLK_COMMA && key::L == SDLK_l);
 
 namespace {
 
@@ -29,21 +32,42 @@ SDL_Surface* screen = nullptr;
 SDL_Joystick* joystick = nullptr;
 const uint8_t* top_band = nullptr;
 const uint8_t* bottom_band = nullptr;
+const uint8_t* band_rgb = nullptr;
 bool start_fullscreen = false;
 int chosen_scale = 0;
+
+// Where the 320×240 screen lies on the surface: each of its pixels a square
+// of `scale` surface pixels, from (offset_x, offset_y).
+int window_scale = 1;
+int scale = 1;
+int offset_x = 0;
+int offset_y = 0;
+bool fullscreen = false;
+int desktop_w = 0;
+int desktop_h = 0;
+// The display palette as surface pixels, made again when it changes.
+uint32_t palette_pixels[PALETTE_ENTRIES];
+bool palette_stale = true;
+// One screen line in surface pixels, before it is scaled.
+uint32_t line_pixels[SCREEN_WIDTH];
+bool cursor_shown = false;
 
 // Ctrl-C and termination requests, turned into a quit press by the event pass.
 // (SDL's own signal-to-quit-event path does not work with every video driver.)
 volatile std::sig_atomic_t stop_signal = 0;
 void (*screenshot_handler)() = nullptr;
+void (*pointer_handler)(int event, int x, int y) = nullptr;
 void on_stop_signal(int) { stop_signal = 1; }
 
 constexpr const char* CAPTION = "Ombrolux";
 // The console's framebuffer driver: no desktop, nothing else to share the processor with.
 constexpr const char* CONSOLE_VIDEO_DRIVER = "fbcon";
 constexpr const char* CONTROLLERS_VARIABLE = "SDL12COMPAT_USE_GAME_CONTROLLERS";
+constexpr const char* SCALING_VARIABLE = "SDL12COMPAT_WINDOW_SCALING";
 constexpr int MIN_WINDOW_SCALE = 2;
-// SDL rounds timer periods up to this.
+constexpr int TRUE_COLOUR_BITS = 32;
+constexpr int BAND_LINES = PICTURE_TOP_LINE;
+constexpr int BOTTOM_BAND_LINE = PICTURE_TOP_LINE + PICTURE_HEIGHT;
 
 constexpr const char* MENU_DIRECTORY = "/usr/gp2x";
 constexpr const char* MENU_PROGRAM = "/usr/gp2x/gp2xmenu";
@@ -56,21 +80,142 @@ constexpr const char* MENU_PROGRAM = "/usr/gp2x/gp2xmenu";
 
 void set_default_env(const char* name, const std::string& value) { setenv(name, value.c_str(), 0); }
 
+bool on_console() {
+    char name[32] = "";
+    return SDL_VideoDriverName(name, sizeof name) && std::strcmp(name, CONSOLE_VIDEO_DRIVER) == 0;
+}
+
 // A 320×240 window is a postage stamp on a desktop: scale it by the largest
-// whole factor that fits the desktop, with sharp pixels, in step with the display.
+// whole factor that fits the desktop (or the one asked for), with sharp
+// pixels. The scaling is ours, so sdl12-compat is told not to add its own.
 void choose_window_scale() {
-    int scale = MIN_WINDOW_SCALE;
     if (const SDL_VideoInfo* info = SDL_GetVideoInfo(); info && info->current_w > 0 && info->current_h > 0) {
-        // Leave room for the window's frame and the desktop's panels.
-        const int fit = std::min(info->current_w * 9 / 10 / SCREEN_WIDTH, info->current_h * 9 / 10 / SCREEN_HEIGHT);
-        scale = std::max(fit, MIN_WINDOW_SCALE);
+        desktop_w = info->current_w;
+        desktop_h = info->current_h;
     }
-    if (chosen_scale > 0)
-        setenv("SDL12COMPAT_WINDOW_SCALING", std::to_string(chosen_scale).c_str(), 1);
-    else
-        set_default_env("SDL12COMPAT_WINDOW_SCALING", std::to_string(scale));
+    int fit = MIN_WINDOW_SCALE;
+    // Leave room for the window's frame and the desktop's panels.
+    if (desktop_w > 0)
+        fit = std::max(std::min(desktop_w * 9 / 10 / SCREEN_WIDTH, desktop_h * 9 / 10 / SCREEN_HEIGHT),
+                       MIN_WINDOW_SCALE);
+    const char* asked = std::getenv(SCALING_VARIABLE);
+    const int from_env = asked ? std::atoi(asked) : 0;
+    window_scale = chosen_scale > 0 ? chosen_scale : from_env > 0 ? from_env : fit;
+    if (on_console()) window_scale = 1;  // the screen is the console's own
+    setenv(SCALING_VARIABLE, "1", 1);
     set_default_env("SDL12COMPAT_SCALE_METHOD", "nearest");
     set_default_env("SDL12COMPAT_SYNC_TO_VBLANK", "1");
+}
+
+#if OMBROLUX_X11_PLACEMENT
+// The X window SDL draws in, with its display (false off X).
+// Its lock is held while it lives (SDL's event thread shares the display).
+struct x_window {
+    SDL_SysWMinfo info{};
+    Display* display = nullptr;
+    Window window = 0;
+    x_window() {
+        SDL_VERSION(&info.version);
+        if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return;
+        display = info.info.x11.display;
+        window = info.info.x11.window;
+        if (info.info.x11.lock_func) info.info.x11.lock_func();
+    }
+    ~x_window() {
+        if (display && info.info.x11.unlock_func) info.info.x11.unlock_func();
+    }
+    x_window(const x_window&) = delete;
+    x_window& operator=(const x_window&) = delete;
+};
+
+// Whether a window manager runs that takes the standard fullscreen request:
+// it names itself on the root window and lists the request as supported.
+bool window_manager_fullscreen() {
+    const x_window w;
+    if (!w.display) return true;  // not X: SDL knows best
+    Display* d = w.display;
+    const Window root = DefaultRootWindow(d);
+    bool found = false;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    if (XGetWindowProperty(d, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && count == 1) {
+        XFree(data);
+        data = nullptr;
+        const Atom supported = XInternAtom(d, "_NET_SUPPORTED", False);
+        const Atom wanted = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+        if (XGetWindowProperty(d, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+                Success &&
+            data) {
+            const Atom* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == wanted;
+        }
+    }
+    if (data) XFree(data);
+    return found;
+}
+
+// Where the window stood on the root window before fullscreen, to go back to.
+bool window_placed = false;
+int window_x = 0, window_y = 0;
+
+void remember_window_place() {
+    const x_window w;
+    window_placed = false;
+    if (!w.display) return;
+    Window child;
+    window_placed =
+        XTranslateCoordinates(w.display, w.window, DefaultRootWindow(w.display), 0, 0, &window_x, &window_y, &child);
+}
+
+// Moves the window's top-left corner to (x, y) of the root window.
+void place_window(int x, int y) {
+    const x_window w;
+    if (!w.display) return;
+    XMoveWindow(w.display, w.window, x, y);
+    XRaiseWindow(w.display, w.window);
+    XSync(w.display, False);
+}
+#else
+bool window_manager_fullscreen() { return true; }
+void remember_window_place() {}
+void place_window(int, int) {}
+bool window_placed = false;
+int window_x = 0, window_y = 0;
+#endif
+
+// Opens the surface for a window of the chosen scale, or one covering the
+// screen: through the window manager's fullscreen where it has one, else as
+// a window with no frame that is placed over the screen itself; false if
+// SDL refused.
+bool set_mode(bool full, bool by_manager = false) {
+    int w = SCREEN_WIDTH * window_scale, h = SCREEN_HEIGHT * window_scale;
+    Uint32 flags = SDL_SWSURFACE;
+    if (full && desktop_w >= SCREEN_WIDTH && desktop_h >= SCREEN_HEIGHT) {
+        w = desktop_w;
+        h = desktop_h;
+        flags |= by_manager ? SDL_FULLSCREEN : SDL_NOFRAME;
+    } else {
+        full = false;
+    }
+    SDL_Surface* s = SDL_SetVideoMode(w, h, TRUE_COLOUR_BITS, flags);
+    if (!s || s->format->BytesPerPixel != sizeof(uint32_t)) return false;
+    screen = s;
+    fullscreen = full;
+    scale = std::max(std::min(screen->w / SCREEN_WIDTH, screen->h / SCREEN_HEIGHT), 1);
+    offset_x = (screen->w - SCREEN_WIDTH * scale) / 2;
+    offset_y = (screen->h - SCREEN_HEIGHT * scale) / 2;
+    palette_stale = true;
+    if (SDL_LockSurface(screen) < 0) return true;  // cleared by the next frame's copy at the latest
+    for (int y = 0; y < screen->h; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch),
+                    screen->w, SDL_MapRGB(screen->format, 0, 0, 0));
+    SDL_UnlockSurface(screen);
+    return true;
 }
 
 // SDL falls back to a video driver that shows nothing when it finds no display
@@ -87,11 +232,54 @@ bool is_fullscreen_toggle(const SDL_keysym& key) {
     return key.sym == SDLK_F11 || (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT));
 }
 
+// A surface pixel to a pixel of the 320×240 screen, clamped to it.
+void to_screen(int x, int y, int& sx, int& sy) {
+    sx = std::clamp((x - offset_x) / scale, 0, SCREEN_WIDTH - 1);
+    sy = std::clamp((y - offset_y) / scale, 0, SCREEN_HEIGHT - 1);
+}
+
+void pointer(int event, int x, int y) {
+    if (!pointer_handler) return;
+    int sx = 0, sy = 0;
+    to_screen(x, y, sx, sy);
+    pointer_handler(event, sx, sy);
+}
+
+uint32_t band_pixel(uint8_t colour) {
+    if (colour == 0 || !band_rgb) return palette_pixels[0];
+    const uint8_t* c = band_rgb + 3 * colour;
+    return SDL_MapRGB(screen->format, c[0], c[1], c[2]);
+}
+
+// Screen line `y` in surface pixels: a band's fixed colours, or the picture
+// through the palette.
+void make_line(int y, const uint8_t* source) {
+    const uint8_t* band = nullptr;
+    if (y < BAND_LINES) band = top_band ? top_band + y * SCREEN_WIDTH : nullptr;
+    else if (y >= BOTTOM_BAND_LINE) band = bottom_band ? bottom_band + (y - BOTTOM_BAND_LINE) * SCREEN_WIDTH : nullptr;
+    else {
+        const uint8_t* row = source + (y - BAND_LINES) * SCREEN_WIDTH;
+        for (int x = 0; x < SCREEN_WIDTH; ++x) line_pixels[x] = palette_pixels[row[x]];
+        return;
+    }
+    if (!band) {
+        std::fill_n(line_pixels, SCREEN_WIDTH, palette_pixels[0]);
+        return;
+    }
+    // Few colours: look each up once per line run rather than per pixel.
+    uint8_t last = band[0];
+    uint32_t pixel = band_pixel(last);
+    for (int x = 0; x < SCREEN_WIDTH; ++x) {
+        if (band[x] != last) pixel = band_pixel(last = band[x]);
+        line_pixels[x] = pixel;
+    }
+}
+
 }  // namespace
 
-void choose_display(bool fullscreen, int scale) {
-    start_fullscreen = fullscreen;
-    chosen_scale = scale;
+void choose_display(bool fullscreen_at_start, int window_scale_asked) {
+    start_fullscreen = fullscreen_at_start;
+    chosen_scale = window_scale_asked;
 }
 
 void open_display() {
@@ -110,12 +298,8 @@ void open_display() {
     std::signal(SIGTERM, on_stop_signal);
     joystick = SDL_JoystickOpen(0);  // only needs to be open for button events to arrive
     choose_window_scale();
-    screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 8, start_fullscreen ? SDL_FULLSCREEN : 0);
-    if (!screen) fail("cannot open the 320x240 display");
-    if (SDL_LockSurface(screen) < 0) fail("cannot draw on the display");
-    for (int y = 0; y < SCREEN_HEIGHT; ++y)
-        std::fill_n(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch, SCREEN_WIDTH, uint8_t(0));
-    SDL_UnlockSurface(screen);
+    if (!set_mode(false)) fail("cannot open the 320x240 display");
+    if (start_fullscreen) toggle_fullscreen();
     SDL_WM_SetCaption(CAPTION, nullptr);
     SDL_ShowCursor(0);
 }
@@ -127,6 +311,30 @@ uint32_t platform_ticks() { return SDL_GetTicks(); }
 void platform_sleep(uint32_t ms) { SDL_Delay(ms); }
 
 void set_screenshot_handler(void (*on_screenshot)()) { screenshot_handler = on_screenshot; }
+
+void set_pointer_handler(void (*on_pointer)(int event, int x, int y)) { pointer_handler = on_pointer; }
+
+void show_pointer(bool shown) {
+    if (shown == cursor_shown) return;
+    cursor_shown = shown;
+    SDL_ShowCursor(shown ? 1 : 0);
+}
+
+void toggle_fullscreen() {
+    if (!fullscreen) {
+        const bool by_manager = window_manager_fullscreen();
+        if (by_manager) window_placed = false;
+        else remember_window_place();
+        if (set_mode(true, by_manager)) {
+            if (!by_manager) place_window(0, 0);
+            return;
+        }
+    }
+    // The window again, where it was (also when the screen cannot be covered).
+    if (!set_mode(false)) fail("cannot open the 320x240 display");
+    if (window_placed) place_window(window_x, window_y);
+    window_placed = false;
+}
 
 void poll_input(void (*on_key)(int key), void (*on_pad)(int button)) {
     if (stop_signal) {
@@ -141,12 +349,21 @@ void poll_input(void (*on_key)(int key), void (*on_pad)(int button)) {
                 break;
             case SDL_KEYDOWN:
                 if (is_fullscreen_toggle(event.key.keysym)) {
-                    SDL_WM_ToggleFullScreen(screen);
+                    toggle_fullscreen();
                 } else if (event.key.keysym.sym == SDLK_F12) {
                     if (screenshot_handler) screenshot_handler();
                 } else {
                     on_key(event.key.keysym.sym);
                 }
+                break;
+            case SDL_MOUSEMOTION:
+                pointer(POINTER_MOVE, event.motion.x, event.motion.y);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button == SDL_BUTTON_LEFT)
+                    pointer(event.type == SDL_MOUSEBUTTONDOWN ? POINTER_PRESS : POINTER_RELEASE, event.button.x,
+                            event.button.y);
                 break;
             case SDL_QUIT:  // window closed, or Ctrl-C
                 on_key(SDLK_ESCAPE);
@@ -163,39 +380,39 @@ bool pad_in_controller_layout() {
     return asked && joystick && SDL_JoystickNumButtons(joystick) == pad::CONTROLLER_BUTTONS;
 }
 
-bool frame_loop_free_running() {
-    char name[32] = "";
-    return SDL_VideoDriverName(name, sizeof name) && std::strcmp(name, CONSOLE_VIDEO_DRIVER) == 0;
-}
+bool frame_loop_free_running() { return on_console(); }
 
-void set_screen_bands(const uint8_t* top, const uint8_t* bottom) {
+void set_screen_bands(const uint8_t* top, const uint8_t* bottom, const uint8_t* rgb) {
     top_band = top;
     bottom_band = bottom;
+    band_rgb = rgb;
 }
 
 void present_frame(const uint8_t* source) {
+    if (!source) return;  // nothing drawn yet
+    if (take_palette_change() || palette_stale) {
+        for (int i = 0; i < PALETTE_ENTRIES; ++i)
+            palette_pixels[i] = SDL_MapRGB(screen->format, display_palette[3 * i], display_palette[3 * i + 1],
+                                           display_palette[3 * i + 2]);
+        palette_stale = false;
+    }
     if (SDL_LockSurface(screen) < 0) return;  // nothing to draw on this frame
     uint8_t* pixels = static_cast<uint8_t*>(screen->pixels);
-    copy_frame_to_surface(pixels, screen->pitch, source);
-    if (top_band && bottom_band) {
-        for (int y = 0; y < PICTURE_TOP_LINE; ++y) {
-            std::copy_n(top_band + y * SCREEN_WIDTH, SCREEN_WIDTH, pixels + y * screen->pitch);
-            std::copy_n(bottom_band + y * SCREEN_WIDTH, SCREEN_WIDTH,
-                        pixels + (PICTURE_TOP_LINE + PICTURE_HEIGHT + y) * screen->pitch);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        make_line(y, source);
+        uint8_t* first = pixels + (offset_y + y * scale) * screen->pitch;
+        uint32_t* out = reinterpret_cast<uint32_t*>(first) + offset_x;
+        if (scale == 1) {
+            std::copy_n(line_pixels, SCREEN_WIDTH, out);
+        } else {
+            for (int x = 0; x < SCREEN_WIDTH; ++x, out += scale) std::fill_n(out, scale, line_pixels[x]);
         }
+        const size_t bytes = size_t(SCREEN_WIDTH * scale) * sizeof(uint32_t);
+        for (int r = 1; r < scale; ++r)
+            std::memcpy(first + r * screen->pitch + offset_x * sizeof(uint32_t), first + offset_x * sizeof(uint32_t),
+                        bytes);
     }
     SDL_UnlockSurface(screen);
-    // One palette hand-over per frame, after the copy: sdl12-compat only shows
-    // physical-palette changes, and SDL_SetColors redraws and presents the
-    // whole screen in both SDL 1.2 implementations, so a frame whose palette
-    // changed is already on screen and a flip would only present it twice.
-    if (take_palette_change()) {
-        SDL_Color colours[PALETTE_ENTRIES];
-        for (int i = 0; i < PALETTE_ENTRIES; ++i)
-            colours[i] = {display_palette[3 * i], display_palette[3 * i + 1], display_palette[3 * i + 2], 0};
-        SDL_SetColors(screen, colours, 0, PALETTE_ENTRIES);
-        return;
-    }
     SDL_Flip(screen);
 }
 

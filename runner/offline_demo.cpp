@@ -3,27 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "assets/catalogue.h"
-#include "core/palette.h"
-#include "core/shared_rand.h"
-#include "core/time_units.h"
 #include "runner/frame.h"
-#include "runner/script/palettes.h"
-#include "runner/runner_state.h"
-#include "sound/loader.h"
+#include "runner/startup.h"
 #include "sound/pt_driver.h"
 #include "sound/ticks.h"
 
 namespace {
 
-// The loader converts a module in place, so every run loads its own copy of
-// the built-in module as it was linked in; the copy lives as long as it plays.
-std::vector<uint8_t>& module_copy() {
-    static const std::vector<uint8_t> pristine(asset_module, asset_module + MODULE_BYTES);
-    static std::vector<uint8_t> playing;
-    playing = pristine;
-    return playing;
-}
+int offline_driver() { return pt_offlinedriver(OUTPUT_RATE_16_BIT); }
+
+// The platform-audio driver's operations with no device: the capture calls
+// the audio callback itself, so nothing runs by itself or has to be stopped.
+constexpr demo_sound OFFLINE_SOUND{offline_driver, pt_startoffline, nullptr, nullptr};
 
 void produce_audio(offline_demo& demo, int64_t target) {
     int16_t block[AUDIO_BUFFER_SAMPLES];
@@ -42,14 +33,7 @@ bool offline_start(offline_demo& demo, int fps) {
     demo.frame = 0;
     demo.samples_done = 0;
     demo.audio.clear();
-    reset_shared_rand();
-    reset_runner_state();
-    if (!pt_offlinedriver(OUTPUT_RATE_16_BIT)) return false;
-    if (!pt_loadmod(module_copy().data())) return false;
-    prepare_scene_tables();
-    if (!pt_startoffline(MODULE_TICK_RATE)) return false;
-    set_palette_range(0, PALETTE_ENTRIES, palette_bytes(PALETTE_BLACK));
-    return true;
+    return prepare_demo(OFFLINE_SOUND, nullptr) && start_demo(OFFLINE_SOUND);
 }
 
 offline_frame offline_next_frame(offline_demo& demo) {

@@ -1,46 +1,6 @@
 #include "runner/runner_state.h"
 
-#include <bit>
-
-#include "assets/catalogue.h"
-#include "core/byte_swap.h"
-#include "effects/blur.h"
-#include "effects/halftone.h"
-#include "runner/script/fades.h"
-#include "runner/scenes/mesh_scenes.h"
-#include "runner/script/schedule.h"
-#include "runner/scenes/texture_scenes.h"
-#include "vector/crawler.h"
-
 uint8_t work_buffer[PICTURE_BYTES];
 uint8_t scratch_buffer[SCRATCH_BYTES];
 uint8_t* frame_target = work_buffer;
 runner_state runner;
-
-void reset_runner_state() {
-    reset_palette_fades();
-    reset_letter_positions();
-    reset_text_cues();
-    runner.quit_requests = 0;
-    runner.skull_start = SCENE_NOT_STARTED;
-    runner.cathedral_start = SCENE_NOT_STARTED;
-    runner.letters_start = SCENE_NOT_STARTED;
-    runner.halftone_start = SCENE_NOT_STARTED;
-    runner.flicker_value = 0;
-    runner.flicker_time = 0;
-    frame_target = work_buffer;
-}
-
-void prepare_scene_tables() {
-    halftone_init(PICTURE_WIDTH, PICTURE_HEIGHT);
-    crawler_init();
-    build_division_table();
-    prepare_texture_maps();
-    // The spiked ball is stored big-endian; turn it to native order once per
-    // process (a big-endian processor reads it as it is).
-    static bool ball_swapped = std::endian::native == std::endian::big;
-    if (!ball_swapped) {
-        swap_bytes32(reinterpret_cast<uint32_t*>(asset_spiked_ball), int(SPIKED_BALL_WORDS));
-        ball_swapped = true;
-    }
-}

@@ -8,12 +8,12 @@ set -e
 cd "$(dirname "$0")/.."
 . scripts/apt-install.sh
 # One variable per set, so each is easy to extend.
-RUN_PACKAGES="cmake ninja-build g++ make pkg-config libsdl1.2-compat-dev libpng-dev libfreetype-dev
-fonts-ebgaramond fonts-ebgaramond-extra fonts-blankenburg fluid-soundfont-gm libfluidsynth-dev ffmpeg libflac-dev"
+RUN_PACKAGES="cmake ninja-build g++ make pkg-config libsdl1.2-compat-dev libx11-dev libpng-dev libfreetype-dev
+fonts-ebgaramond fonts-ebgaramond-extra fonts-blankenburg fonts-terminus-otb fluid-soundfont-gm libfluidsynth-dev ffmpeg libflac-dev"
 WEB_PACKAGES="emscripten chromium chromium-driver python3-selenium nodejs xvfb
 firefox-esr pulseaudio webkit2gtk-driver libwebkit2gtk-4.1-0"
 TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev
-xvfb xauth x11-apps xdotool imagemagick sox clang libclang-rt-14-dev valgrind"
+xvfb xauth x11-apps xdotool imagemagick tesseract-ocr tesseract-ocr-eng sox clang libclang-rt-14-dev valgrind"
 case "$1" in
     run) apt_install $RUN_PACKAGES ;;
     web) apt_install $WEB_PACKAGES ;;

@@ -10,6 +10,9 @@ constexpr int MAX_SAMPLES = 32;  // sample numbers 1..31 are used
 // Accumulators of one mix call: that many mono samples or half as many stereo frames.
 constexpr int MIX_BUFFER_SAMPLES = 16384;
 constexpr int MIX_BUFFER_FRAMES = MIX_BUFFER_SAMPLES / 2;
+// The output gain is 16.16 fixed point.
+constexpr int OUTPUT_GAIN_SHIFT = 16;
+constexpr int32_t OUTPUT_GAIN_UNITY = 1 << OUTPUT_GAIN_SHIFT;
 
 // A voice playing period p advances PERIOD_CLOCK / p sample bytes per second.
 constexpr int PERIOD_CLOCK = 3546836;
@@ -47,6 +50,7 @@ struct pt_voice {
     int32_t stepchanged;  // set by setperiod: the refresh takes step/stepfrac
     int32_t poschanged;   // set by setpos: the refresh takes pos/posfrac
     int32_t stopped;      // a one-shot voice that reached its end, until setpos triggers it again
+    int32_t touched;      // set by every voice operation since the last refresh
 };
 
 struct pt_mixerstate {
@@ -58,7 +62,19 @@ struct pt_mixerstate {
     int master_volume;
     int output_rate;
     bool interpolate;  // linear interpolation; nothing in the demo turns it on
-    int32_t mix_buffer[MIX_BUFFER_SAMPLES];
+    // Applied to the accumulators in the one pass that turns them into output
+    // samples; OUTPUT_GAIN_UNITY (the demo's) leaves them as they are.
+    int32_t output_gain;
+    uint64_t clipped;  // output samples limited to their range since the host last cleared it
+    // Accumulators of one mix call. A stereo frame is one word, left + right
+    // × 2^32: a voice adds byte × (left gain + right gain × 2^32) with one
+    // multiply, and both halves come back exactly (each stays within 32 bits).
+    union {
+        int32_t mono[MIX_BUFFER_SAMPLES];
+        int64_t stereo[MIX_BUFFER_FRAMES];
+    } mix_buffer;
+    // Samples each playing voice still has to move on by (pt_deferadvance).
+    int64_t deferred[MAX_VOICES];
 };
 
 // The mixer's state, touched only by the thread that runs the ticks once the
@@ -85,12 +101,24 @@ void pt_resetvoices();
 
 // Moves every voice on by `count` output samples exactly as mixing them
 // would, without mixing: the loops wrap and one-shot samples stop at the
-// same samples. Costs a division per loop pass, not a step per sample.
+// same samples. Costs a few divisions per voice, however many loop passes
+// the count covers.
 void pt_advancevoices(int64_t count);
 
+// pt_advancevoices for a seek that moves the voices on tick after tick: a
+// voice that no voice operation touched since its last refresh only counts
+// the samples, and moves on by all of them at once when it is touched, when
+// it is next mixed, or at pt_settlevoices. The playing voices are exact only
+// after one of those.
+void pt_deferadvance(int64_t count);
+void pt_settlevoices();
+
 // Mixes `count` mono samples (signed 16-bit when `sixteen` is non-zero, else
-// unsigned 8-bit) into `out`. A count of 0 only refreshes the voices. Returns 0
-// and does nothing for a count outside 0..MIX_BUFFER_SAMPLES.
+// unsigned 8-bit) into `out`, with the output gain, counting the samples
+// clipped. A count of 0 only refreshes the voices. Returns 0 and does nothing
+// for a count outside 0..MIX_BUFFER_SAMPLES. With interpolation each voice
+// adds byte × (63 − w) + next × w times its gain, and the sum is divided by 64
+// once, in the conversion.
 int pt_mixmono(void* out, int count, int sixteen);
 // The same for `count` interleaved stereo frames (left, right), at most MIX_BUFFER_FRAMES.
 int pt_mixstereo(void* out, int count, int sixteen);

@@ -42,9 +42,9 @@ struct pt_tickstate {
     uint32_t (*clock)();  // platform milliseconds; null offline
     void (*tick)();       // one tick of the replayer (tests put a probe here)
     // What a host that calls pt_audiocallback itself may change; the demo
-    // keeps mono output through pt_mixmono and the fixed tick rate.
-    int (*mix)(void* out, int count, int sixteen);  // pt_mixmono, or pt_mixstereo with frame_samples 2
-    int frame_samples;    // output samples per frame: 1 mono, 2 stereo
+    // keeps mono output and the fixed tick rate. (The output gain is the
+    // mixer's, pt_mixer.output_gain.)
+    int frame_samples;    // output samples per frame: 1 mono (pt_mixmono), 2 stereo (pt_mixstereo)
     bool follow_tempo;    // after every tick, tick_samples = the song's tempo as a tick length
     int64_t samples_done; // output frames produced (or sought past) since the music started
 };

@@ -65,7 +65,7 @@ TEST(Catalogue, SizesFollowTheLayouts) {
         {"spiked_ball", 1718 * 4},     {"letter_1", 920 * 4},        {"letter_2", 620 * 4},
         {"letter_3", 206 * 4},         {"letter_4", 530 * 4},        {"palette_sepia", 768},
         {"text_lines", 200960},        {"credit_overlays", 70560},   {"disc_shape", 172},
-        {"legged_shape", 222},         {"status_font", 665 * 11},
+        {"legged_shape", 222},         {"display_font", 570 * 12},
     };
     for (const auto& [name, size] : sizes) {
         const asset_item* item = find_asset(name);

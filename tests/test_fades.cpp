@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
+
+#include "core/fnv.h"
+#include "core/screen.h"
 
 #include "assets/catalogue.h"
 #include "core/palette.h"
@@ -63,6 +67,47 @@ TEST_F(FadeSchedule, FinishedRowNeverRestartsWhenThePositionFallsBack) {
     run_palette_fades(10, 700);
     run_palette_fades(32, 800);
     EXPECT_EQ(fade_rows[0].started_at, FADE_FINISHED);
+}
+
+// Advancing a whole song row at once, as a seek does, leaves the rows and the
+// display palette as advancing its frames one by one does: rows that start,
+// run through, finish inside the stretch, or finish after another row set
+// the palette, on grids coarser and finer than the fades.
+TEST_F(FadeSchedule, AStretchAtOnceEqualsItsFramesOneByOne) {
+    constexpr int ROWS = 30 * 64;  // a row every 6 ticks at 54 ticks a second: ⌊r · 1000 / 9⌋ ms
+    const auto row_ms = [](int r) { return int64_t(r) * 1000 / 9; };
+    struct after_row {
+        uint64_t palette;
+        std::vector<int32_t> started;
+        bool operator==(const after_row&) const = default;
+    };
+    const auto record = [] {
+        after_row a{fnv1a64(display_palette, PALETTE_BYTES), {}};
+        for (int i = 0; i < FADE_ROWS; ++i) a.started.push_back(fade_rows[i].started_at);
+        return a;
+    };
+    for (const int fps : {7, 25, 60, 1000}) {
+        std::vector<after_row> one_by_one, at_once;
+        reset_palette_fades();
+        for (int r = 0; r < ROWS; ++r) {
+            const int position = (r / 64) * 100 + r % 64;
+            const int64_t first = frame_at_ms(row_ms(r), fps), next = frame_at_ms(row_ms(r + 1), fps);
+            if (first == next) continue;  // no frame in this row
+            for (int64_t k = first; k < next; ++k) run_palette_fades(position, frame_elapsed(k, fps));
+            one_by_one.push_back(record());
+        }
+        reset_palette_fades();
+        for (int r = 0; r < ROWS; ++r) {
+            const int position = (r / 64) * 100 + r % 64;
+            const int64_t first = frame_at_ms(row_ms(r), fps), next = frame_at_ms(row_ms(r + 1), fps);
+            if (first == next) continue;
+            advance_palette_fades({position, frame_elapsed(first, fps), frame_elapsed(next - 1, fps), fps});
+            show_fade_palette();
+            at_once.push_back(record());
+        }
+        ASSERT_EQ(at_once.size(), one_by_one.size());
+        for (size_t i = 0; i < at_once.size(); ++i) ASSERT_EQ(at_once[i], one_by_one[i]) << fps << " fps, row " << i;
+    }
 }
 
 TEST(Palettes, CurvedChannelsPassThroughTheListedValuesAndNeverFall) {

@@ -12,6 +12,7 @@
 
 #include "assets/catalogue.h"
 #include "effects/mesh.h"
+#include "runner/frame.h"
 #include "runner/runner_state.h"
 
 namespace {

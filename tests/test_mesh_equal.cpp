@@ -10,6 +10,7 @@
 
 #include "assets/catalogue.h"
 #include "effects/mesh.h"
+#include "runner/frame.h"
 #include "runner/runner_state.h"
 #include "tests/reference/mesh_reference.h"
 

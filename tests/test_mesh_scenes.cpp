@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "assets/catalogue.h"
+#include "runner/frame.h"
 #include "runner/scenes/mesh_scenes.h"
 #include "runner/runner_state.h"
+#include "runner/script/schedule.h"
 
 namespace {
 
@@ -18,6 +20,11 @@ protected:
         reset_runner_state();
         prepare_scene_tables();
         frame_target = work_buffer;
+    }
+    // One frame of the scene at `position`: its advance, then its drawing.
+    static void scene_frame(int position, int elapsed) {
+        advance_scenes(one_frame(position, elapsed));
+        draw_scenes(position, elapsed);
     }
     int count_in_work(uint8_t colour) const {
         int n = 0;
@@ -67,10 +74,10 @@ TEST_F(MeshScenes, LettersStartHighAndSettle) {
 
     // The first frame takes its time as the start; a later frame draws the
     // letters in black on the picture, visible through the rose frame.
-    draw_letter_scene(1800, 50000);
-    EXPECT_EQ(runner.letters_start, 50000);
-    draw_letter_scene(1900, 50000 + 20000);
-    EXPECT_EQ(runner.letters_start, 50000);
+    scene_frame(1800, 50000);
+    EXPECT_EQ(letter_scene.letters_start, 50000);
+    scene_frame(1900, 50000 + 20000);
+    EXPECT_EQ(letter_scene.letters_start, 50000);
     int letter_pixels = 0;
     for (int k = 0; k < PICTURE_BYTES; ++k)
         letter_pixels += asset_rose_frame[k] == 255 && work_buffer[k] != asset_rose_picture[k];
@@ -78,16 +85,16 @@ TEST_F(MeshScenes, LettersStartHighAndSettle) {
 }
 
 TEST_F(MeshScenes, HalftoneTakesOverFromPosition2000) {
-    draw_letter_scene(1999, 40000);
+    scene_frame(1999, 40000);
     EXPECT_EQ(frame_target, work_buffer);
-    EXPECT_EQ(runner.halftone_start, SCENE_NOT_STARTED);
+    EXPECT_EQ(letter_scene.halftone_start, SCENE_NOT_STARTED);
 
     // First frame at 2000: step 0, so the shown copy is the frame itself
     // wherever the rose frame lets it through.
     frame_target = work_buffer;
-    draw_letter_scene(2000, 41000);
+    scene_frame(2000, 41000);
     ASSERT_EQ(frame_target, scratch_buffer);
-    EXPECT_EQ(runner.halftone_start, 41000);
+    EXPECT_EQ(letter_scene.halftone_start, 41000);
     int differing = 0;
     for (int k = 0; k < PICTURE_BYTES; ++k)
         differing += asset_rose_frame[k] == 255 ? scratch_buffer[k] != work_buffer[k] : scratch_buffer[k] != asset_rose_frame[k];
@@ -95,7 +102,7 @@ TEST_F(MeshScenes, HalftoneTakesOverFromPosition2000) {
 
     // A second later, at 2016, the gain is 80 + 12: dots brighten the copy.
     frame_target = work_buffer;
-    draw_letter_scene(2016, 42000);
+    scene_frame(2016, 42000);
     ASSERT_EQ(frame_target, scratch_buffer);
     int brighter = 0, darker = 0, frame_kept = 0, frame_pixels = 0;
     for (int k = 0; k < PICTURE_BYTES; ++k) {

@@ -262,6 +262,123 @@ TEST_F(Mixer, InterpolationWeighsNeighboursAndReadsADefinedByteAtTheEnd) {
     EXPECT_EQ(looped[6], 645 + 2499);
 }
 
+// Moving a voice on without mixing lands exactly where mixing the same
+// samples does, however many loop passes lie between: short loops passed
+// many times, steps of exactly one byte, steps above one byte (each wrap loses
+// the overshoot), a loop running past the sample, one-shot samples.
+TEST_F(Mixer, AdvancingLandsWhereMixingDoes) {
+    struct Case {
+        const char* what;
+        int length;
+        unsigned loopstart, loopend;
+        int looping;
+        uint32_t step, stepfrac;
+    };
+    const Case cases[] = {
+        {"short loop, slow step", 64, 40, 48, 1, 0, 0x2F3A9100u},
+        {"short loop, step of one byte", 64, 10, 13, 1, 1, 0},
+        {"loop of one byte", 32, 20, 21, 1, 0, 0x9ABC0000u},
+        {"step above one byte", 64, 30, 37, 1, 1, 0x7F000000u},
+        {"step above the loop", 64, 30, 33, 1, 5, 0x12345600u},
+        {"loop past the sample", 40, 30, 45, 1, 0, 0xC0000000u},
+        {"loop ending at the sample's end", 40, 12, 40, 1, 0, 0x5A000000u},
+        {"loop ending at the sample's end, step of one byte", 40, 12, 40, 1, 1, 0},
+        {"one-shot", 500, 0, 0, 0, 0, 0x40000000u},
+    };
+    for (const Case& c : cases) {
+        for (const int count : {1, 7, 300, 4000, 16384}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << count << " samples");
+            std::vector<int8_t> bytes = ramp(c.length);
+            SetUp();
+            play(0, 1, bytes, c.loopstart, c.loopend, c.looping);
+            set_step(0, c.step, c.stepfrac);
+            mix16(count);
+            const pt_voice mixed = pt_mixer.playing_voices[0];
+            SetUp();
+            play(0, 1, bytes, c.loopstart, c.loopend, c.looping);
+            set_step(0, c.step, c.stepfrac);
+            pt_advancevoices(count);
+            const pt_voice& moved = pt_mixer.playing_voices[0];
+            EXPECT_EQ(moved.pos, mixed.pos);
+            EXPECT_EQ(moved.posfrac, mixed.posfrac);
+            EXPECT_EQ(moved.step, mixed.step);
+            EXPECT_EQ(moved.stepfrac, mixed.stepfrac);
+            EXPECT_EQ(moved.stopped, mixed.stopped);
+        }
+    }
+}
+
+// The gain is applied in the one pass from the accumulators to the output,
+// rounding down once, and every sample limited to its range is counted.
+TEST_F(Mixer, OutputGainAndClipCountInTheOneConversion) {
+    struct Case {
+        int32_t gain;
+        int byte;
+        int16_t s16;
+        uint8_t u8;
+        uint64_t clipped;  // of the 3 + 3 samples
+    };
+    const Case cases[] = {
+        {OUTPUT_GAIN_UNITY, 100, 12900, 153, 0},
+        {OUTPUT_GAIN_UNITY / 2, 100, 6450, 140, 0},
+        {OUTPUT_GAIN_UNITY / 2, -101, -6515, 115, 0},  // −13029 / 2 rounds down
+        {3 * OUTPUT_GAIN_UNITY, 100, 32767, 203, 3},   // 38700: only the 16-bit samples clip
+        {6 * OUTPUT_GAIN_UNITY, -128, -32768, 0, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gain " << c.gain << ", byte " << c.byte);
+        std::vector<int8_t> bytes(4, int8_t(c.byte));
+        SetUp();
+        play(0, 1, bytes, 0, 0, 0);
+        set_step(0, 0, 0);
+        pt_mixer.output_gain = c.gain;
+        pt_mixer.clipped = 0;
+        int16_t s16[3];
+        uint8_t u8[3];
+        ASSERT_EQ(pt_mixmono(s16, 3, 1), 1);
+        ASSERT_EQ(pt_mixmono(u8, 3, 0), 1);
+        pt_mixer.output_gain = OUTPUT_GAIN_UNITY;
+        for (int n = 0; n < 3; ++n) {
+            EXPECT_EQ(s16[n], c.s16);
+            EXPECT_EQ(u8[n], c.u8);
+        }
+        EXPECT_EQ(pt_mixer.clipped, c.clipped);
+    }
+}
+
+// Left and right share one accumulator word; sums of either sign, and sums
+// beyond the 16-bit range, come back apart exactly.
+TEST_F(Mixer, StereoHalvesStayApartWhateverTheirSigns) {
+    struct Case {
+        int byte0, pan0, byte1, pan1;
+        int16_t left, right;
+    };
+    const Case cases[] = {
+        {-128, 0, 127, 255, -16512, 16383},    // one voice on each side
+        {-128, 255, 127, 0, 16383, -16512},
+        {-128, 0, -128, 0, -32768, 0},         // −33024 on the left clips; the right stays 0
+        {100, 128, -100, 128, 0, 0},           // the halves cancel
+        {-1, 255, -1, 255, 0, -258},           // a negative right under a zero left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.byte0 << "@" << c.pan0 << " + " << c.byte1 << "@" << c.pan1);
+        SetUp();
+        std::vector<int8_t> a(4, int8_t(c.byte0)), b(4, int8_t(c.byte1));
+        play(0, 1, a, 0, 0, 0);
+        pt_setpan(c.pan0);
+        set_step(0, 0, 0);
+        play(1, 2, b, 0, 0, 0);
+        pt_setpan(c.pan1);
+        set_step(1, 0, 0);
+        int16_t out[4];
+        ASSERT_EQ(pt_mixstereo(out, 2, 1), 1);
+        EXPECT_EQ(out[0], c.left);
+        EXPECT_EQ(out[1], c.right);
+        EXPECT_EQ(out[2], c.left);
+        EXPECT_EQ(out[3], c.right);
+    }
+}
+
 TEST_F(Mixer, BlocksLongerThanTheAccumulatorsAreRefused) {
     std::vector<int16_t> out(MIX_BUFFER_SAMPLES + 2, 7);
     EXPECT_EQ(pt_mixmono(out.data(), MIX_BUFFER_SAMPLES + 1, 1), 0);

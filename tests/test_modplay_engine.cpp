@@ -185,10 +185,8 @@ TEST(ModplayEngine, SeekGivesWhatARenderFromTheStartGivesFromThere) {
 TEST(ModplayEngine, SeekToTheEndOfASongEndsIt) {
     int compared = 0;
     for (const char* file : {"xmp_blue_damage.mod", "xmp_zob-the-zob.mod", "xmp_crystals.mod"}) {
-        render_settings dry;
-        dry.mix = false;
         song measure;
-        if (!start(measure, file, dry)) continue;
+        if (!start(measure, file)) continue;
         render_all(measure.engine);
         const uint64_t length = measure.engine.samples_out;
         song s;

@@ -1,63 +1,161 @@
-// The on-screen display: drawn only in the bands, only in the palette's
-// lightest and darkest entries, clipped at the band's edges.
+// The on-screen display: a font whose glyphs all differ, drawn only in the
+// bands and in the bands' own colours, each piece shown for as long as it
+// should be, and a timeline whose columns are moments of the demo.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "assets/catalogue.h"
 #include "runner/viewer/osd.h"
-#include "runner/script/palettes.h"
 
 namespace {
 
-std::array<uint8_t, PALETTE_BYTES> palette_with(std::initializer_list<std::array<int, 4>> entries) {
-    std::array<uint8_t, PALETTE_BYTES> p{};
-    std::fill(p.begin(), p.end(), uint8_t(100));
-    for (const auto& [i, r, g, b] : entries) {
-        p[3 * i] = uint8_t(r);
-        p[3 * i + 1] = uint8_t(g);
-        p[3 * i + 2] = uint8_t(b);
-    }
-    return p;
-}
+constexpr int CELL_W = int(DISPLAY_FONT_CELL_WIDTH);
+constexpr int CELL_H = int(DISPLAY_FONT_CELL_HEIGHT);
 
-TEST(Osd, LightestAndDarkestEntriesFollowPerceivedLight) {
-    const struct {
-        std::array<uint8_t, PALETTE_BYTES> palette;
-        int lightest, darkest;
-    } cases[] = {
-        {palette_with({{17, 255, 255, 255}, {200, 0, 0, 0}}), 17, 200},
-        // Green carries more light than red, red more than blue.
-        {palette_with({{3, 0, 255, 0}, {4, 255, 0, 0}, {5, 0, 0, 255}, {6, 0, 0, 0}}), 3, 6},
-        {palette_with({{9, 0, 0, 90}, {10, 140, 0, 0}}), 0, 9},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(lightest_entry(c.palette.data()), c.lightest);
-        EXPECT_EQ(darkest_entry(c.palette.data()), c.darkest);
-    }
-}
-
-// Through each of the demo's palettes: text and shadow in its lightest and
-// darkest entries, both bands written, and the text follows the figures.
-// (The black and the white palette, the ends of fades, hold one colour only:
-// there nothing can stand out.)
-TEST(Osd, DrawsInBothBandsInTheExtremeEntries) {
-    for (int id = PALETTE_GREY; id <= PALETTE_SEPIA; ++id) {
-        if (id == PALETTE_WHITE) continue;
-        const uint8_t* palette = palette_bytes(palette_id(id));
-        std::vector<uint8_t> top(BAND_BYTES, 77), bottom(BAND_BYTES, 77);
-        draw_osd(top.data(), bottom.data(), {83000, 214000, "gargoyle", 1432, 60}, palette);
-        const int ink = lightest_entry(palette), shadow = darkest_entry(palette);
-        for (const auto* band : {&top, &bottom}) {
-            EXPECT_GT(std::count(band->begin(), band->end(), uint8_t(ink)), 40) << id;
-            for (const uint8_t v : *band) ASSERT_TRUE(v == 0 || v == ink || v == shadow) << id << " " << int(v);
+// Pixels in which two glyphs of the display font differ.
+int glyph_difference(char a, char b) {
+    int differ = 0;
+    for (int row = 0; row < CELL_H; ++row)
+        for (int col = 0; col < CELL_W; ++col) {
+            const size_t at = size_t(row) * DISPLAY_FONT_WIDTH + size_t(col);
+            const bool ia = asset_display_font[at + size_t(a - int(DISPLAY_FONT_FIRST)) * CELL_W] != 0;
+            const bool ib = asset_display_font[at + size_t(b - int(DISPLAY_FONT_FIRST)) * CELL_W] != 0;
+            differ += ia != ib;
         }
-        std::vector<uint8_t> later(BAND_BYTES);
-        draw_osd(later.data(), bottom.data(), {84000, 214000, "gargoyle", 1432, 60}, palette);
-        EXPECT_NE(later, top) << "the elapsed time did not show, palette " << id;
+    return differ;
+}
+
+TEST(DisplayFont, EveryGlyphDiffersAndTheLookalikesClearly) {
+    for (char a = '!'; a <= '~'; ++a)
+        for (char b = char(a + 1); b <= '~'; ++b) EXPECT_GT(glyph_difference(a, b), 0) << a << " and " << b;
+    // Each of these pairs was misread in a thresholded book face.
+    const char* pairs[] = {"tc", "tl", "1l", "1I", "1[", "lI", "l[", "I[", "0O", "5S", "il", "rn", "1|", "l|"};
+    for (const char* p : pairs) EXPECT_GE(glyph_difference(p[0], p[1]), 3) << p;
+}
+
+const char* const NAMES[] = {"intro", "title", "forest", "outro"};
+const int64_t STARTS[] = {0, 10000, 50000, 150000};
+constexpr int TOTAL = 200000;
+
+osd_frame frame_at(uint32_t now, int elapsed, bool paused = false) {
+    return {now, elapsed, TOTAL, 1432, 60, paused, false, {NAMES, STARTS, 4}};
+}
+
+struct bands {
+    std::vector<uint8_t> top = std::vector<uint8_t>(BAND_BYTES, 77);
+    std::vector<uint8_t> bottom = std::vector<uint8_t>(BAND_BYTES, 77);
+    bool drawn = false;
+    void draw(viewer_display& d, const osd_frame& f) { drawn = draw_display(d, f, top.data(), bottom.data()); }
+    int ink(const std::vector<uint8_t>& band) const { return int(std::count(band.begin(), band.end(), BAND_INK)); }
+};
+
+// What shows, and for how long: the start's details, a key's notice, the
+// pause mark for as long as the pause, Tab for good; all in band colours.
+TEST(Osd, EachPieceShowsForItsTime) {
+    const uint32_t t0 = 5000;
+    viewer_display d;
+    bands b;
+    b.draw(d, frame_at(t0, 0));
+    EXPECT_FALSE(b.drawn);
+    EXPECT_TRUE(std::all_of(b.top.begin(), b.top.end(), [](uint8_t v) { return v == BAND_CLEAR; }));
+    EXPECT_TRUE(std::all_of(b.bottom.begin(), b.bottom.end(), [](uint8_t v) { return v == BAND_CLEAR; }));
+
+    show_details(d, t0);
+    b.draw(d, frame_at(t0 + FEEDBACK_MS - 1, 83000));
+    EXPECT_TRUE(b.drawn);
+    EXPECT_GT(b.ink(b.top), 60);
+    for (const auto* band : {&b.top, &b.bottom})
+        for (const uint8_t v : *band) ASSERT_LT(v, BAND_COLOURS);
+    const std::vector<uint8_t> at_83s = b.top;
+    b.draw(d, frame_at(t0 + FEEDBACK_MS - 1, 84000));
+    EXPECT_NE(b.top, at_83s) << "the elapsed time did not show";
+    b.draw(d, frame_at(t0 + FEEDBACK_MS, 84000));
+    EXPECT_FALSE(b.drawn) << "the start's details outlived their time";
+
+    show_notice(d, t0, "saved ombrolux-1432-2.png");
+    b.draw(d, frame_at(t0 + 1000, 84000));
+    EXPECT_TRUE(b.drawn);
+    const int notice_ink = b.ink(b.top);
+    EXPECT_GT(notice_ink, 100);
+    b.draw(d, frame_at(t0 + FEEDBACK_MS + 1, 84000));
+    EXPECT_FALSE(b.drawn);
+
+    // Paused: the mark stays however long; a notice stands in its place meanwhile.
+    b.draw(d, frame_at(t0 + 100000, 84000, true));
+    EXPECT_TRUE(b.drawn);
+    const std::vector<uint8_t> paused_mark = b.top;
+    EXPECT_GT(b.ink(b.top), 20);
+    show_notice(d, t0 + 100000, "loop forest: on");
+    b.draw(d, frame_at(t0 + 100500, 84000, true));
+    EXPECT_NE(b.top, paused_mark);
+    b.draw(d, frame_at(t0 + 103000, 84000, true));
+    EXPECT_EQ(b.top, paused_mark);
+
+    d.pinned = true;
+    b.draw(d, frame_at(t0 + 900000, 84000));
+    EXPECT_TRUE(b.drawn);
+    EXPECT_GT(b.ink(b.bottom), 40) << "Tab shows the position and frame rate below";
+}
+
+// The volume's bar grows with the volume.
+TEST(Osd, VolumeBarFollowsTheVolume) {
+    int last = -1;
+    for (const int volume : {0, 30, 60, 99}) {
+        viewer_display d;
+        bands b;
+        show_notice(d, 0, "volume", volume);
+        b.draw(d, frame_at(1, 0));
+        const int ink = b.ink(b.top);
+        EXPECT_GT(ink, last) << volume;
+        last = ink;
     }
+}
+
+TEST(Osd, TimelineColumnsAreMomentsAndShowTheScenes) {
+    EXPECT_EQ(timeline_ms(SCREEN_WIDTH / 2, TOTAL), TOTAL / 2);
+    const struct {
+        int x;
+        int64_t ms;
+    } columns[] = {{-5, 0}, {TIMELINE_LEFT, 0}, {TIMELINE_RIGHT, TOTAL}, {SCREEN_WIDTH + 9, TOTAL}};
+    for (const auto& c : columns) EXPECT_EQ(timeline_ms(c.x, TOTAL), c.ms) << c.x;
+    for (int x = TIMELINE_LEFT; x < TIMELINE_RIGHT; ++x) EXPECT_EQ(timeline_x(timeline_ms(x, TOTAL), TOTAL), x);
+    EXPECT_FALSE(in_bottom_band(SCREEN_HEIGHT - BAND_HEIGHT - 1));
+    EXPECT_TRUE(in_bottom_band(SCREEN_HEIGHT - BAND_HEIGHT));
+    EXPECT_TRUE(in_bottom_band(SCREEN_HEIGHT - 1));
+    EXPECT_EQ(osd_scene_at({NAMES, STARTS, 4}, 49999), 1);
+    EXPECT_EQ(osd_scene_at({NAMES, STARTS, 4}, 50000), 2);
+
+    // Played up to the moment shown, each scene's start a dark column.
+    viewer_display d;
+    d.pinned = true;
+    bands b;
+    b.draw(d, frame_at(1, 60000));
+    const uint8_t* row = b.bottom.data() + (TIMELINE_TOP + 1) * SCREEN_WIDTH;
+    const int played_to = timeline_x(60000, TOTAL);
+    for (int x = TIMELINE_LEFT; x < TIMELINE_RIGHT; ++x) {
+        const bool start = x == timeline_x(10000, TOTAL) || x == timeline_x(50000, TOTAL) ||
+                           x == timeline_x(150000, TOTAL);
+        const uint8_t c = row[x];
+        if (start)
+            EXPECT_EQ(c, BAND_BACK) << x;
+        else if (x < played_to)
+            EXPECT_TRUE(c == BAND_PLAYED || c == BAND_PLAYED_OTHER) << x;
+        else
+            EXPECT_TRUE(c == BAND_TRACK || c == BAND_TRACK_OTHER) << x;
+    }
+    // Hovering: the pointer's column marked, its scene and time written under it.
+    pointer_moved(d, 1, SCREEN_WIDTH / 2, SCREEN_HEIGHT - 5);
+    const std::vector<uint8_t> before_hover = b.bottom;
+    b.draw(d, frame_at(2, 60000));
+    EXPECT_EQ(row[SCREEN_WIDTH / 2], BAND_POINTER);
+    EXPECT_NE(b.bottom, before_hover);
+    EXPECT_TRUE(pointer_visible(d, 1 + FEEDBACK_MS - 1));
+    EXPECT_FALSE(pointer_visible(d, 1 + FEEDBACK_MS));
 }
 
 TEST(Osd, TextIsClippedToTheBand) {
@@ -76,7 +174,7 @@ TEST(Osd, TextIsClippedToTheBand) {
     draw_status_text(odd.data(), 0, 4, "\x01\xff", 1);
     draw_status_text(question.data(), 0, 4, "??", 1);
     EXPECT_EQ(odd, question);
-    EXPECT_EQ(draw_status_text(odd.data(), 10, 4, "abc", 1), 10 + 3 * int(STATUS_FONT_CELL_WIDTH));
+    EXPECT_EQ(draw_status_text(odd.data(), 10, 4, "abc", 1), 10 + 3 * CELL_W);
 }
 
 }  // namespace

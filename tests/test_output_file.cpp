@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +25,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+int (*const reserve_room_as_built)(int, off_t) = output_reserve_room;
 
 struct scratch_folder {
     fs::path dir;
@@ -129,6 +133,67 @@ TEST(OutputFile, ReplacementKeepsPermissionsOnlyAndHardLinksShareTheContent) {
     EXPECT_EQ(after.st_nlink, 2u);
     EXPECT_EQ(after.st_mode & 07777, 0750u);
     EXPECT_EQ(s.names(), (std::set<std::string>{"single", "a", "b"})) << "a temporary file was left behind";
+}
+
+// A file with several names gets its new content in place, so the room for
+// all of it is reserved before a byte changes: where the disk cannot give it
+// (standing in for a full disk here), both names keep the old content and the
+// commit fails with the reason; with room, both get the new content.
+namespace {
+struct reservation {
+    off_t length = -1;
+    std::string content_then;  // the other name's content when the room was asked for
+    int answer = 0;
+    fs::path other;
+};
+reservation asked;
+int recording_reserve(int, off_t length) {
+    asked.length = length;
+    asked.content_then = contents(asked.other);
+    return asked.answer;
+}
+}  // namespace
+
+TEST(OutputFile, AHardLinkedFileKeepsItsContentWhenNoRoomIsLeft) {
+    const std::string old_short = "old", old_long(5000, 'o'), new_short = "new", new_long(70000, 'n');
+    const struct {
+        const char* what;
+        const std::string& before;
+        const std::string& after;
+        int answer;
+    } cases[] = {
+        {"a full disk, longer content", old_short, new_long, ENOSPC},
+        {"a full disk, shorter content", old_long, new_short, ENOSPC},
+        {"a quota reached", old_short, new_long, EDQUOT},
+        {"room enough, longer content", old_short, new_long, 0},
+        {"room enough, shorter content", old_long, new_short, 0},
+    };
+    for (const auto& c : cases) {
+        scratch_folder s;
+        const fs::path a = s.dir / "a", b = s.dir / "b";
+        put(a, c.before);
+        fs::create_hard_link(a, b);
+        asked = reservation{};
+        asked.answer = c.answer;
+        asked.other = b;
+        output_reserve_room = recording_reserve;
+        output_file f;
+        std::string error;
+        ASSERT_TRUE(output_open(f, a.string(), error)) << c.what << ": " << error;
+        ASSERT_TRUE(output_write(f, c.after.data(), c.after.size(), error)) << c.what << ": " << error;
+        const bool committed = output_commit(f, error);
+        output_reserve_room = reserve_room_as_built;
+        EXPECT_EQ(asked.length, off_t(c.after.size())) << c.what << ": the room asked for";
+        EXPECT_EQ(asked.content_then, c.before) << c.what << ": the content changed before the room was there";
+        EXPECT_EQ(committed, c.answer == 0) << c.what;
+        if (c.answer != 0) {
+            EXPECT_EQ(error, std::strerror(c.answer)) << c.what;
+        }
+        const std::string& want = c.answer == 0 ? c.after : c.before;
+        EXPECT_TRUE(contents(a) == want && contents(b) == want) << c.what << ": the names hold " << contents(a).size()
+                                                                << " and " << contents(b).size() << " bytes";
+        EXPECT_EQ(s.names(), (std::set<std::string>{"a", "b"})) << c.what << ": a temporary file was left behind";
+    }
 }
 
 TEST(OutputFile, DevicesAndFifosAreWrittenInPlace) {

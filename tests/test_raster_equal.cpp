@@ -142,3 +142,41 @@ TEST(RasterEqual, WormDiscsDrawAsTheirTriangles) {
 }
 
 }  // namespace
+
+void expect_same_line(const int32_t (&c)[4], int32_t width) {
+    buffer got(64000 + 2 * GUARD, 7), want(64000 + 2 * GUARD, 7);
+    raster_line(got.data() + GUARD, c, width, 0x1A5);
+    reference_raster_line(want.data() + GUARD, c, width, 0x1A5);
+    EXPECT_EQ(got, want) << c[0] << "," << c[1] << " -> " << c[2] << "," << c[3] << " width " << width;
+}
+
+TEST(RasterEqual, ThickLinesDrawAsBefore) {
+    // Lines in quarter pixels: level, upright and diagonal ones, shallow and
+    // steep, ending on and between pixel boundaries, across every edge, beside
+    // the picture with only the band's edge inside it, far outside, and at
+    // the clamp; each at widths from a point to the widest.
+    const int32_t cases[][4] = {
+        {100, 100, 900, 100},    {100, 100, 100, 700},    {0, 0, 1279, 799},       {1279, 0, 0, 799},
+        {-200, 300, 1500, 301},  {640, -300, 641, 1200},  {-2, -2, 1277, 797},     {1, 1, 5, 2},
+        {400, 400, 403, 404},    {400, 400, 404, 403},    {600, 300, 601, 300},    {600, 300, 600, 301},
+        {100, -500, 1200, -30},  {100, 830, 1200, 1400},  {-900, 100, -10, 700},   {1300, 100, 2400, 700},
+        {-65535, -65535, 65535, 65535}, {-65535, 400, 65535, 401}, {-3000000, 10, 3000000, 790},
+        {500, 390, 900, 410},    {700, 0, 699, 799},      {0, 398, 1279, 402},     {-6, 401, 1285, 399},
+    };
+    for (const auto& c : cases)
+        for (int32_t width : {1, 2, 3, 4, 7, 40, 255}) expect_same_line(c, width);
+}
+
+TEST(RasterEqual, RandomThickLinesAroundThePictureDrawAsBefore) {
+    uint32_t seed = 777;
+    auto next = [&seed](int32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return int32_t((seed >> 8) % uint32_t(range));
+    };
+    for (int k = 0; k < 3000; ++k) {
+        const int32_t size = k % 3 == 0 ? 4000 : k % 3 == 1 ? 200 : 12;
+        const int32_t x = next(3840) - 1280, y = next(2400) - 800;
+        const int32_t c[4] = {x, y, x + next(size) - size / 2, y + next(size) - size / 2};
+        expect_same_line(c, 1 + next(k % 2 ? 8 : 255));
+    }
+}

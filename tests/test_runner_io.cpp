@@ -7,8 +7,10 @@
 #include "core/byte_swap.h"
 #include "core/software_volume.h"
 #include "sound/ticks.h"
+#include "runner/frame.h"
 #include "runner/runner_state.h"
 #include "runner/time/song_wait.h"
+#include "runner/viewer/viewer.h"
 #include "runner/viewer/volume.h"
 
 namespace {
@@ -74,6 +76,34 @@ TEST_F(HandleButton, EveryPressWritesThePairToTheDeviceOrElseToTheSoftwareVolume
     handle_button(17);
     EXPECT_EQ(pcm_written.back(), 30 + 60 * 256);
     EXPECT_EQ(software_volume_gain(), 90 * 256 / 198);
+}
+
+// The keys' quit and volume act at once, with no console button between: a
+// quit writes nothing, a volume step writes the new pair, and the actions the
+// front end carries out are left to it.
+TEST_F(HandleButton, ViewerActionsOnTheRunnerActDirectly) {
+    const struct {
+        viewer_action action;
+        bool handled;
+        int want_left, want_quits;
+        size_t want_writes;
+    } cases[] = {
+        {ACTION_QUIT, true, 50, 1, 0},
+        {ACTION_VOLUME_UP, true, 60, 0, 1},
+        {ACTION_VOLUME_DOWN, true, 40, 0, 1},
+        {ACTION_PAUSE, false, 50, 0, 0},
+        {ACTION_NEXT_SCENE, false, 50, 0, 0},
+        {ACTION_NONE, false, 50, 0, 0},
+    };
+    for (const auto& c : cases) {
+        reset_runner_state();
+        runner.volume_left = runner.volume_right = 50;
+        pcm_written.clear();
+        EXPECT_EQ(act_on_runner(c.action), c.handled) << c.action;
+        EXPECT_EQ(runner.volume_left, c.want_left) << c.action;
+        EXPECT_EQ(runner.quit_requests, c.want_quits) << c.action;
+        EXPECT_EQ(pcm_written.size(), c.want_writes) << c.action;
+    }
 }
 
 // A clock that moves only while the wait sleeps, and a song that reaches

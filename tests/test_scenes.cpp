@@ -2,13 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <cstring>
 #include <vector>
 
 #include "assets/catalogue.h"
 #include "core/shared_rand.h"
+#include "runner/frame.h"
 #include "runner/runner_state.h"
+#include "runner/scenes/flicker.h"
+#include "runner/scenes/mesh_scenes.h"
+#include "runner/scenes/texture_scenes.h"
 #include "runner/script/schedule.h"
+#include "runner/script/text_cues.h"
 
 namespace {
 
@@ -33,16 +39,22 @@ protected:
 TEST_F(Scenes, PositionsPickTheirScene) {
     const struct {
         int position;
-        scene_id scene;
+        const char* scene;  // null: none draws
     } table[] = {
-        {-37, SCENE_NONE},          {0, SCENE_STRIP_INTRO},   {231, SCENE_STRIP_INTRO}, {232, SCENE_TITLE},
-        {299, SCENE_TITLE},         {300, SCENE_SKULL},       {699, SCENE_SKULL},       {700, SCENE_FOREST},
-        {1099, SCENE_FOREST},       {1100, SCENE_CRAWLER},    {1299, SCENE_CRAWLER},    {1300, SCENE_GARGOYLE},
-        {1799, SCENE_GARGOYLE},     {1800, SCENE_LETTERS},    {2199, SCENE_LETTERS},    {2200, SCENE_PORTRAIT},
-        {2399, SCENE_PORTRAIT},     {2400, SCENE_CATHEDRAL},  {2799, SCENE_CATHEDRAL},  {2800, SCENE_STRIP_OUTRO},
-        {2999, SCENE_STRIP_OUTRO},  {3000, SCENE_NONE},       {3100, SCENE_NONE},
+        {-37, nullptr},        {0, "intro"},        {231, "intro"},         {232, "title"},      {299, "title"},
+        {300, "skulls"},       {699, "skulls"},     {700, "forest"},        {1099, "forest"},    {1100, "crawler"},
+        {1299, "crawler"},     {1300, "gargoyle"},  {1799, "gargoyle"},     {1800, "letters"},   {1999, "letters"},
+        {2000, "halftone"},    {2199, "halftone"},  {2200, "portraits"},    {2399, "portraits"}, {2400, "cathedral"},
+        {2799, "cathedral"},   {2800, "outro"},     {2999, "outro"},        {3000, nullptr},     {3100, nullptr},
     };
-    for (const auto& row : table) EXPECT_EQ(scene_at(row.position), row.scene) << row.position;
+    for (const auto& row : table) {
+        const demo_scene* scene = scene_at(row.position);
+        EXPECT_EQ(scene ? std::string(scene->name) : "", row.scene ? row.scene : "") << row.position;
+    }
+    EXPECT_EQ(scene_name_lines(2, 200),
+              "intro, title, skulls, forest, crawler, gargoyle, letters, halftone, portraits, cathedral, outro");
+    EXPECT_EQ(scene_name_lines(2, 30), "intro, title, skulls,\n  forest, crawler, gargoyle,\n"
+                                       "  letters, halftone,\n  portraits, cathedral, outro");
 }
 
 TEST_F(Scenes, DrawsTheScheduledPictureAndNothingFrom3000On) {
@@ -74,28 +86,72 @@ TEST_F(Scenes, CreditsBlinkOnRowsFourToSevenOfEachEight) {
     }
 }
 
+// One frame of a scene: its advance, then its drawing.
+void scene_frame(int position, int elapsed) {
+    advance_scenes(one_frame(position, elapsed));
+    frame_target = work_buffer;
+    draw_scenes(position, elapsed);
+}
+
 TEST_F(Scenes, FlickerIsBlackWithAChanceOfKInSixteen) {
-    EXPECT_FALSE(flicker_to_black(647, 648, 5000));
+    advance_scenes(one_frame(647, 5000));
     EXPECT_EQ(fake_calls, 0);
-    for (int value = 0; value < 16; ++value)
-        for (int k = 0; k <= 16; ++k) {
-            reset_runner_state();
-            fake_value = value;
-            std::memset(work_buffer, 7, sizeof work_buffer);
-            const bool black = flicker_to_black(648 + k, 648, 1000);
-            ASSERT_EQ(black, value < k) << "value " << value << " k " << k;
-            ASSERT_EQ(work_buffer[12345], black ? 0 : 7);
-        }
+    for (const int threshold : {SKULL_FLICKER_POSITION, GARGOYLE_FLICKER_POSITION})
+        for (int value = 0; value < 16; ++value)
+            for (int k = 0; k <= 16; ++k) {
+                reset_runner_state();
+                fake_value = value;
+                scene_frame(threshold + k, 1000);
+                const bool black = std::all_of(std::begin(work_buffer), std::end(work_buffer), [](uint8_t p) { return p == 0; });
+                ASSERT_EQ(black, value < k) << "threshold " << threshold << " value " << value << " k " << k;
+            }
 }
 
 TEST_F(Scenes, FlickerValueIsHeldForThirtyMilliseconds) {
     fake_value = 3;
-    EXPECT_TRUE(flicker_to_black(1752, 1748, 1000));  // 3 < 4
+    advance_scenes(one_frame(1752, 1000));
+    EXPECT_TRUE(flicker_black(1752, 1748));  // 3 < 4
     fake_value = 12;
-    EXPECT_TRUE(flicker_to_black(1752, 1748, 1030));  // still 3
-    EXPECT_FALSE(flicker_to_black(1752, 1748, 1031));  // 12 now
+    advance_scenes(one_frame(1752, 1030));
+    EXPECT_TRUE(flicker_black(1752, 1748));  // still 3
+    advance_scenes(one_frame(1752, 1031));
+    EXPECT_FALSE(flicker_black(1752, 1748));  // 12 now
     EXPECT_EQ(fake_calls, 2);
-    EXPECT_EQ(runner.flicker_time, 1031);
+}
+
+// A stretch of frames advanced at once (as a seek does) draws the values its
+// frames would have drawn one by one, at the same frames: after it, the value
+// and the moments of the next draws are the same.
+TEST_F(Scenes, FlickerOverAStretchDrawsAsItsFramesDo) {
+    constexpr int THRESHOLD = SKULL_FLICKER_POSITION;
+    const auto value_now = [] {
+        int k = 1;
+        while (k < 16 && !flicker_black(THRESHOLD + k, THRESHOLD)) ++k;
+        return k - 1;
+    };
+    // The value, then the draws made in each of the next 40 ms.
+    const auto after = [&](int last_ms) {
+        std::vector<int> seen = {value_now(), fake_calls};
+        for (int ms = last_ms + 1; ms <= last_ms + 40; ++ms) {
+            advance_scenes(one_frame(THRESHOLD, ms));
+            seen.push_back(fake_calls);
+        }
+        return seen;
+    };
+    set_shared_rand_source([] { return fake_calls++; });
+    for (const int fps : {25, 60, 1000}) {
+        constexpr int64_t FIRST = 2000, LAST = 2400;
+        reset_runner_state();
+        fake_calls = 0;
+        for (int64_t k = FIRST; k <= LAST; ++k) advance_scenes(one_frame(THRESHOLD, frame_elapsed(k, fps)));
+        const std::vector<int> one_by_one = after(frame_elapsed(LAST, fps));
+
+        reset_runner_state();
+        fake_calls = 0;
+        advance_scenes(frame_span{THRESHOLD, frame_elapsed(FIRST, fps), frame_elapsed(LAST, fps), fps});
+        EXPECT_EQ(after(frame_elapsed(LAST, fps)), one_by_one) << fps << " frames a second";
+        EXPECT_GT(one_by_one[1], 5) << fps;
+    }
 }
 
 TEST_F(Scenes, CueStrengthFallsInAndRisesOut) {
@@ -132,8 +188,7 @@ TEST_F(Scenes, WholeSongDrawsEveryRowAndStartsEveryCue) {
         for (int row = 0; row < 64; ++row) {
             const int position = order * 100 + row;
             const int elapsed = (order * 64 + row) * 6000 / 54;
-            frame_target = work_buffer;
-            draw_scenes(position, elapsed);
+            scene_frame(position, elapsed);
             const bool always_black = (position >= 664 && position <= 699) || (position >= 1764 && position <= 1799);
             if (always_black) {
                 ASSERT_TRUE(std::all_of(std::begin(work_buffer), std::end(work_buffer), [](uint8_t p) { return p == 0; }))
@@ -142,8 +197,9 @@ TEST_F(Scenes, WholeSongDrawsEveryRowAndStartsEveryCue) {
             run_text_cues(position, elapsed);
         }
     for (int i = 0; i < TEXT_CUE_ROWS; ++i) EXPECT_NE(text_cues[i].started_at, CUE_WAITING) << i;
-    EXPECT_NE(runner.skull_start, SCENE_NOT_STARTED);
-    EXPECT_NE(runner.cathedral_start, SCENE_NOT_STARTED);
+    EXPECT_NE(skull_scene_start, SCENE_NOT_STARTED);
+    EXPECT_NE(cathedral_lettering_start, SCENE_NOT_STARTED);
+    EXPECT_NE(letter_scene.halftone_start, SCENE_NOT_STARTED);
 }
 
 }  // namespace

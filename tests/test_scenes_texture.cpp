@@ -7,10 +7,19 @@
 #include <vector>
 
 #include "assets/catalogue.h"
+#include "runner/frame.h"
 #include "runner/runner_state.h"
 #include "runner/scenes/texture_scenes.h"
+#include "runner/script/schedule.h"
 
 namespace {
+
+// One frame of the scene at `position`: its advance, then its drawing.
+void scene_frame(int position, int elapsed) {
+    advance_scenes(one_frame(position, elapsed));
+    frame_target = work_buffer;
+    draw_scenes(position, elapsed);
+}
 
 // A texture-map pair held in vectors: random texels with every seventh pixel background.
 struct map_fixture {
@@ -187,10 +196,10 @@ TEST(TextureScenes, RevealUncoversRowsFromTheBottomUp) {
 
 TEST(TextureScenes, SkullSceneShowsOnlyTheShadeBeforeTheFirstRowIsUncovered) {
     reset_runner_state();
-    draw_skull_scene(400, 5000);
-    EXPECT_EQ(runner.skull_start, 5000);
-    draw_skull_scene(401, 5239);
-    EXPECT_EQ(runner.skull_start, 5000);
+    scene_frame(400, 5000);
+    EXPECT_EQ(skull_scene_start, 5000);
+    scene_frame(401, 5239);
+    EXPECT_EQ(skull_scene_start, 5000);
     for (int i = 0; i < 64000; ++i) {
         const unsigned o = asset_skull_map_1_coords[2 * i] | unsigned(asset_skull_map_1_coords[2 * i + 1]) << 8;
         ASSERT_EQ(work_buffer[i], o == 0xFFFF ? 0 : asset_skull_map_1_shade[i] / 4) << i;
@@ -218,12 +227,12 @@ TEST(TextureScenes, MapPairsFollowThePosition) {
 
 TEST(TextureScenes, CathedralLetteringStartsInItsFirstFrameFrom2500) {
     reset_runner_state();
-    draw_cathedral_scene(2499, 6900);
-    EXPECT_EQ(runner.cathedral_start, SCENE_NOT_STARTED);
-    draw_cathedral_scene(2503, 7000);  // 2500 itself was skipped
-    EXPECT_EQ(runner.cathedral_start, 7000);
-    draw_cathedral_scene(2530, 9000);
-    EXPECT_EQ(runner.cathedral_start, 7000);
+    scene_frame(2499, 6900);
+    EXPECT_EQ(cathedral_lettering_start, SCENE_NOT_STARTED);
+    scene_frame(2503, 7000);  // 2500 itself was skipped
+    EXPECT_EQ(cathedral_lettering_start, 7000);
+    scene_frame(2530, 9000);
+    EXPECT_EQ(cathedral_lettering_start, 7000);
 }
 
 TEST(TextureScenes, PerFrameFactorsStayInTheirRanges) {

@@ -147,9 +147,10 @@ TEST(SeekDemo, FramesAndSoundEqualTheUninterruptedRun) {
         {"the halftone", 0},
         {"the cathedral's lettering", 0},
         {"back to the title", 0},
-        // The last row; the frame after it, beyond the song's end, draws no
-        // scene and only ends the demo.
         {"the last row", frames - 3},
+        // Beyond the song's end no scene draws: the frame shows what the
+        // frame before left in the buffer.
+        {"the end, where no scene draws", frames - 1},
     };
     std::vector<target> table(std::begin(targets), std::end(targets));
     const auto first_at = [&](int position) {
@@ -197,10 +198,7 @@ TEST(SongMap, PositionsAndChaptersFollowTheSchedule) {
         EXPECT_LT(demo_chapters[i - 1].first_position, first);
         EXPECT_EQ(chapter_at(first), i);
         EXPECT_EQ(chapter_at(first - 1), i - 1);
-        // Every chapter but the halftone (the letter scene's second half) starts a scene.
-        if (std::string(demo_chapters[i].name) != "halftone") {
-            EXPECT_NE(scene_at(first), scene_at(first - 1)) << first;
-        }
+        EXPECT_NE(scene_at(first), scene_at(first - 1)) << first;
         EXPECT_EQ(chapter_named(demo_chapters[i].name), i);
     }
     // Every change of scene is a chapter.

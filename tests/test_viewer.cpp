@@ -2,8 +2,12 @@
 // where each seek lands, which moment the picture shows, and the pacing.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
+#include "core/fnv.h"
+#include "core/palette.h"
+#include "runner/frame.h"
 #include "runner/offline_demo.h"
 #include "runner/script/schedule.h"
 #include "runner/time/seek.h"
@@ -29,6 +33,8 @@ TEST(ViewerInput, KeysAndPadButtonsMapToTheirActions) {
         {key::RIGHT_BRACKET, ACTION_NEXT_SCENE},    {key::HOME, ACTION_RESTART},
         {key::UP, ACTION_NONE},              {F1, ACTION_NONE},
         {key::TAB, ACTION_DISPLAY},          {'a', ACTION_NONE},
+        {key::PERIOD, ACTION_STEP_FORWARD},  {key::COMMA, ACTION_STEP_BACK},
+        {key::L, ACTION_LOOP_SCENE},         {'k', ACTION_NONE},
     };
     for (const auto& c : keys) EXPECT_EQ(action_for_key(c.key), c.action) << "key " << c.key;
 
@@ -114,6 +120,97 @@ TEST(ViewerSeek, TargetsOfEachMove) {
     for (const auto& c : cases)
         EXPECT_EQ(seek_target_ms(map, c.action, c.now_ms, c.position), c.target)
             << "action " << c.action << " at " << c.now_ms << " ms";
+}
+
+// A step is a frame of the 60 fps grid: the next or previous one, or the
+// one the moment lies just before when it is off the grid.
+TEST(ViewerStep, TargetsOfEachStep) {
+    constexpr int64_t END = 10000;  // the grid's last frame before it: 599 (9983 ms)
+    const struct {
+        int64_t shown_ms;
+        int direction;
+        int64_t frame;
+    } cases[] = {
+        {0, 1, 1},    {0, -1, 0},     {16, 1, 2},     {16, -1, 0},   {33, 1, 3},
+        {20, 1, 2},   {20, -1, 1},    {9983, 1, 599}, {9983, -1, 598}, {9990, 1, 599},
+        {9990, -1, 599}, {-40, 1, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(step_frame(c.shown_ms, c.direction, END), c.frame) << c.shown_ms << " ms, " << c.direction;
+}
+
+// Paused at any moment, steps on and back show the pictures the capture
+// draws for those frames: seeking there is exact on the step's grid.
+TEST(ViewerStep, PicturesEqualTheCapturesFrames) {
+    const auto hash = [](const uint8_t* picture) {
+        return fnv1a64(picture, PICTURE_BYTES) ^ (fnv1a64(display_palette, PALETTE_BYTES) * 31);
+    };
+    constexpr int64_t LAST = 760;  // about 12.7 s, in the intro's lights
+    std::vector<uint64_t> capture;
+    offline_demo run;
+    ASSERT_TRUE(offline_start(run, STEP_FPS));
+    run.keep_audio = false;
+    for (int64_t k = 0; k <= LAST; ++k) capture.push_back(hash(offline_next_frame(run).picture));
+
+    offline_demo live;
+    ASSERT_TRUE(offline_start(live, STEP_FPS));
+    song_map map;
+    build_song_map(map);
+    const int64_t end = live_end_ms(map);
+    // Paused off the grid, as a live run stops anywhere.
+    int64_t shown = seek_demo(map, 12345, LIVE_FPS).elapsed;
+    std::set<uint64_t> seen;
+    for (const int direction : {1, 1, 1, -1, -1, -1, -1, 1}) {
+        const int64_t k = step_frame(shown, direction, end);
+        ASSERT_LE(k, LAST);
+        const demo_moment m = seek_demo(map, k, STEP_FPS);
+        EXPECT_EQ(hash(draw_frame(m.position, m.elapsed)), capture[size_t(k)]) << "frame " << k;
+        seen.insert(capture[size_t(k)]);
+        shown = m.elapsed;
+    }
+    EXPECT_GE(seen.size(), 4u) << "the frames stepped through should differ from one another";
+}
+
+// Looping a scene goes back to its start once the picture leaves it, and at
+// the demo's end when the last scene loops.
+TEST(ViewerLoop, BackToTheScenesStartOnceLeft) {
+    const song_map& map = demo_map();
+    const int forest = chapter_named("forest"), outro = chapter_named("outro");
+    const int in_forest = demo_chapters[forest].first_position + 10;
+    const struct {
+        int chapter;
+        int position;
+        int64_t target;
+    } cases[] = {
+        {forest, in_forest, -1},
+        {forest, demo_chapters[forest + 1].first_position, chapter_ms("forest")},
+        {forest, demo_chapters[forest].first_position - 1, chapter_ms("forest")},
+        {outro, demo_chapters[outro].first_position + 30, -1},
+        {outro, 3000, chapter_ms("outro")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(loop_target_ms(map, c.chapter, c.position), c.target) << c.chapter << " at " << c.position;
+    EXPECT_EQ(scene_start_ms(map, forest), chapter_ms("forest"));
+}
+
+std::set<std::string> taken_names;
+bool taken(const std::string& name) { return taken_names.count(name) != 0; }
+
+TEST(ViewerScreenshot, NeverOverAnEarlierOne) {
+    const struct {
+        std::set<std::string> taken;
+        const char* name;
+    } cases[] = {
+        {{}, "ombrolux-1432.png"},
+        {{"ombrolux-1432.png"}, "ombrolux-1432-2.png"},
+        {{"ombrolux-1432.png", "ombrolux-1432-2.png"}, "ombrolux-1432-3.png"},
+        {{"ombrolux-1432-2.png"}, "ombrolux-1432.png"},
+        {{"ombrolux-143.png", "ombrolux-14322.png"}, "ombrolux-1432.png"},
+    };
+    for (const auto& c : cases) {
+        taken_names = c.taken;
+        EXPECT_EQ(screenshot_name(1432, taken), c.name);
+    }
 }
 
 // With sound, the picture shows the sample being heard: the mixed count less

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/fnv.h"
@@ -20,7 +24,7 @@ constexpr int FPS = 25;
 struct run_record {
     std::vector<int> positions;
     std::vector<uint64_t> hashes;
-    std::vector<scene_id> scene_order;  // each scene once, in the order first seen
+    std::vector<const demo_scene*> scene_order;  // each scene once, in the order first seen
     int blank_scene_frames = 0;
     int scene_frames = 0;
     int64_t samples = 0;
@@ -35,9 +39,9 @@ run_record render_whole_demo() {
         const offline_frame f = offline_next_frame(demo);
         r.positions.push_back(f.position);
         r.hashes.push_back(fnv1a64(f.picture, PICTURE_BYTES) ^ fnv1a64(display_palette, PALETTE_BYTES));
-        const scene_id s = scene_at(f.position);
-        if (s != SCENE_NONE && (r.scene_order.empty() || r.scene_order.back() != s)) r.scene_order.push_back(s);
-        if (s != SCENE_NONE && f.position >= 0) {
+        const demo_scene* s = scene_at(f.position);
+        if (s && (r.scene_order.empty() || r.scene_order.back() != s)) r.scene_order.push_back(s);
+        if (s && f.position >= 0) {
             ++r.scene_frames;
             if (std::all_of(f.picture, f.picture + PICTURE_BYTES, [](uint8_t p) { return p == 0; })) ++r.blank_scene_frames;
         }
@@ -63,9 +67,9 @@ TEST(WholeDemo, PlaysEverySceneInOrderToItsEndTheSameEachRun) {
     EXPECT_GE(first.positions.back(), 3000);
     EXPECT_LT(first.positions[first.positions.size() - 2], 3000);
 
-    const std::vector<scene_id> expected = {SCENE_STRIP_INTRO, SCENE_TITLE,  SCENE_SKULL,   SCENE_FOREST,
-                                            SCENE_CRAWLER,     SCENE_GARGOYLE, SCENE_LETTERS, SCENE_PORTRAIT,
-                                            SCENE_CATHEDRAL,   SCENE_STRIP_OUTRO};
+    // Every scene of the table, once each, in the table's order.
+    std::vector<const demo_scene*> expected;
+    for (const demo_scene& scene : demo_scenes) expected.push_back(&scene);
     EXPECT_EQ(first.scene_order, expected);
 
     // 30 orders of 64 rows, 6 ticks a row at 54 ticks a second: 213.3 s, so
@@ -85,28 +89,91 @@ TEST(WholeDemo, PlaysEverySceneInOrderToItsEndTheSameEachRun) {
 // The capture log at 25 frames per second (frame, elapsed ms, position, frame
 // hash, palette hash: the lines ombrolux-capture --fps 25 --log writes, less
 // the luma column) folded into one hash. Every pixel and palette entry of the
-// demo feeds it, so a change of output anywhere shows here. An intended change
-// of the picture updates the pinned value in the same commit, saying why.
+// demo feeds it, so a change of output anywhere shows here. Beside it, the
+// list of each line's own hash (its low 32 bits, a line per frame) names the
+// first frame that changed. An intended change of the picture re-pins both
+// in the same commit, saying why: the failure message says how.
 constexpr uint64_t PINNED_CAPTURE_DIGEST = 0x3e0ee49b8b04460full;
+const char* const PINNED_FRAMES = OMBROLUX_SOURCE_DIR "/tests/reference/whole_demo_frames.txt";
+constexpr const char* REPIN_VARIABLE = "OMBROLUX_REPIN_DIGEST";
+
+struct logged_frame {
+    int elapsed;
+    int position;
+    uint32_t line_hash;
+};
+
+std::vector<uint32_t> read_pinned_frames() {
+    std::vector<uint32_t> hashes;
+    std::ifstream in(PINNED_FRAMES);
+    std::string line;
+    while (std::getline(in, line)) hashes.push_back(uint32_t(std::stoul(line, nullptr, 16)));
+    return hashes;
+}
+
+void write_pinned_frames(const std::vector<logged_frame>& frames) {
+    std::ofstream out(PINNED_FRAMES);
+    char hex[16];
+    for (const logged_frame& f : frames) {
+        std::snprintf(hex, sizeof hex, "%08" PRIx32 "\n", f.line_hash);
+        out << hex;
+    }
+}
+
+// Where the run first parts from the pinned frames: frame, moment and scene.
+std::string first_difference(const std::vector<logged_frame>& frames, const std::vector<uint32_t>& pinned) {
+    size_t k = 0;
+    while (k < frames.size() && k < pinned.size() && frames[k].line_hash == pinned[k]) ++k;
+    std::ostringstream text;
+    if (k == frames.size() && k == pinned.size()) return "every frame equals its pinned line (the list is stale)";
+    if (k == frames.size() || k == pinned.size()) {
+        text << "the run has " << frames.size() << " frames, the pinned list " << pinned.size();
+        if (k == frames.size()) return text.str();
+    }
+    const logged_frame& f = frames[k];
+    const demo_scene* scene = scene_at(f.position);
+    char when[32];
+    std::snprintf(when, sizeof when, "%d:%06.3f", f.elapsed / 60000, (f.elapsed % 60000) / 1000.0);
+    text << (text.tellp() > 0 ? "; " : "") << "the first differing frame is " << k << ", at " << when << " ("
+         << f.elapsed << " ms), song position " << f.position << ", in the scene " << (scene ? scene->name : "none")
+         << " (ombrolux-capture --fps 25 --from " << f.position << " shows it)";
+    return text.str();
+}
 
 TEST(WholeDemoDigest, CaptureLogMatchesThePinnedDigest) {
     offline_demo demo;
     demo.keep_audio = false;
     ASSERT_TRUE(offline_start(demo, FPS));
     uint64_t digest = FNV64_OFFSET;
-    int64_t frames = 0;
+    std::vector<logged_frame> frames;
     for (;;) {
         const offline_frame f = offline_next_frame(demo);
         char line[128];
         const int n = std::snprintf(line, sizeof line, "%" PRId64 "\t%d\t%d\t%016" PRIx64 "\t%016" PRIx64 "\n", f.index,
                                     f.elapsed, f.position, fnv1a64(f.picture, PICTURE_BYTES),
                                     fnv1a64(display_palette, PALETTE_BYTES));
-        digest = fnv1a64(reinterpret_cast<const uint8_t*>(line), size_t(n), digest);
-        ++frames;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(line);
+        digest = fnv1a64(bytes, size_t(n), digest);
+        frames.push_back({f.elapsed, f.position, uint32_t(fnv1a64(bytes, size_t(n)))});
         if (f.last || f.elapsed > 10 * 60 * 1000) break;
     }
-    EXPECT_EQ(digest, PINNED_CAPTURE_DIGEST) << std::hex << "digest 0x" << digest << std::dec << " over " << frames
-                                             << " frames";
+    if (std::getenv(REPIN_VARIABLE)) write_pinned_frames(frames);
+    const std::vector<uint32_t> pinned = read_pinned_frames();
+    const bool frames_match = frames.size() == pinned.size() &&
+                              std::equal(frames.begin(), frames.end(), pinned.begin(),
+                                         [](const logged_frame& f, uint32_t h) { return f.line_hash == h; });
+    if (digest == PINNED_CAPTURE_DIGEST && frames_match) return;
+
+    char digest_text[32];
+    std::snprintf(digest_text, sizeof digest_text, "0x%016" PRIx64 "ull", digest);
+    ADD_FAILURE() << "The whole demo's capture log (" << frames.size() << " frames at " << FPS
+                  << " a second) has the digest " << digest_text << ", pinned: 0x" << std::hex
+                  << PINNED_CAPTURE_DIGEST << std::dec << ".\n"
+                  << first_difference(frames, pinned) << ".\n"
+                  << "If the change is intended, re-pin it in the same commit, saying why: set "
+                     "PINNED_CAPTURE_DIGEST in tests/test_whole_demo.cpp to "
+                  << digest_text << ", and rewrite the frame list with " << REPIN_VARIABLE
+                  << "=1 build/tests/ombrolux_tests --gtest_filter='WholeDemoDigest.*'.";
 }
 
 }  // namespace

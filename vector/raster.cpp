@@ -156,23 +156,57 @@ void raster_line(uint8_t* buffer, const int32_t* coords, int32_t width, int32_t 
         std::swap(x0, x1);
         std::swap(y0, y1);
     }
+    // The line steps along the major axis a quarter pixel at a time; at each
+    // step its centre on the minor axis is minor >> 14 (quarter pixels), and
+    // it covers `width` pixels there, a pixel apart (width 1: the centre's).
     const int32_t step = (y1 * (1 << QPX_TO_FX16_SHIFT) - y0 * (1 << QPX_TO_FX16_SHIFT)) / (x1 - x0);
-    // Only the steps whose major coordinate lands on a pixel of the buffer can
-    // plot anything: skip the rest, advancing the minor axis by the same steps.
     const int32_t extent = x_major ? PICTURE_WIDTH : PICTURE_HEIGHT;
+    const int32_t minor_extent = x_major ? PICTURE_HEIGHT : PICTURE_WIDTH;
     const int32_t first = std::max(x0, -2), last = std::min(x1, 4 * extent - 3);
     if (first > last) return;
-    int32_t minor = int32_t(int64_t(y0) * (1 << QPX_TO_FX16_SHIFT) + LINE_CENTRE + int64_t(first - x0) * step);
-    for (int32_t major = first; major <= last; ++major, minor += step) {
-        const int32_t centre = minor >> QPX_TO_FX16_SHIFT;
-        for (int32_t j = 0; j < width; ++j) {
-            // Width 1 plots the centre; wider lines stack points a pixel apart.
-            const int32_t m = width == 1 ? centre : centre - 2 * width + 4 * j;
-            if (x_major)
-                raster_plot(buffer, major, m, colour);
-            else
-                raster_plot(buffer, m, major, colour);
+    const int64_t minor_first = int32_t(int64_t(y0) * (1 << QPX_TO_FX16_SHIFT) + LINE_CENTRE + int64_t(first - x0) * step);
+    const int64_t below_centre = width == 1 ? 0 : int64_t(2) * width;  // quarter pixels from the centre to the first pixel
+    auto first_pixel = [&](int64_t major) {
+        const int64_t centre = (minor_first + (major - first) * step) >> QPX_TO_FX16_SHIFT;
+        return (centre - below_centre + 2) >> 2;
+    };
+    // Only the steps whose pixels reach into the buffer matter: those whose
+    // centre lies in [lowest, highest]. The centre moves one way, so they are
+    // one run of steps, found by division rather than by walking the rest.
+    const int64_t lowest = int64_t(4) * (1 - width) - 2 + below_centre;
+    const int64_t highest = int64_t(4) * minor_extent - 3 + below_centre;
+    const int64_t low = lowest << QPX_TO_FX16_SHIFT, high = (highest << QPX_TO_FX16_SHIFT) + (1 << QPX_TO_FX16_SHIFT) - 1;
+    int64_t from = 0, to = int64_t(last) - first;
+    if (step == 0) {
+        if (minor_first < low || minor_first > high) return;
+    } else {
+        auto floor_div = [](int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+        auto ceil_div = [&](int64_t a, int64_t b) { return -floor_div(-a, b); };
+        const int64_t at_low = step > 0 ? ceil_div(low - minor_first, step) : ceil_div(high - minor_first, step);
+        const int64_t at_high = step > 0 ? floor_div(high - minor_first, step) : floor_div(low - minor_first, step);
+        from = std::max(from, at_low);
+        to = std::min(to, at_high);
+        if (from > to) return;
+    }
+    // One pixel of the major axis takes up to four steps; their runs of
+    // pixels overlap or touch (the centre moves at most a quarter pixel a
+    // step), so together they are one run from the lower first pixel to the
+    // higher one's end, drawn once.
+    for (int64_t major = first + from, end = first + to; major <= end;) {
+        const int32_t pixel = qpx_to_px(int32_t(major));
+        const int64_t column_end = std::min<int64_t>(end, int64_t(4) * pixel + 1);
+        const int64_t a = first_pixel(major), b = first_pixel(column_end);
+        const int32_t lo = int32_t(std::max<int64_t>(std::min(a, b), 0));
+        const int32_t hi = int32_t(std::min<int64_t>(std::max(a, b) + width - 1, minor_extent - 1));
+        if (lo <= hi) {
+            if (x_major) {
+                uint8_t* at = buffer + lo * PICTURE_WIDTH + pixel;
+                for (int32_t y = lo; y <= hi; ++y, at += PICTURE_WIDTH) *at = uint8_t(colour);
+            } else {
+                std::memset(buffer + pixel * PICTURE_WIDTH + lo, uint8_t(colour), size_t(hi - lo + 1));
+            }
         }
+        major = column_end + 1;
     }
 }
 

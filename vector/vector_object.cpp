@@ -154,9 +154,13 @@ void vobj_release_all() { storage() = vector_storage{}; }
 
 void vobj_append_prim(vector_object* object, vector_prim* prim) {
     prim->next = nullptr;
-    vector_prim** tail = &object->prims;
+    // From the tail kept last time: walking the list each time made loading
+    // n primitives cost n * n / 2 steps. The walk from there only moves for a
+    // list linked by hand.
+    vector_prim** tail = object->last_prim ? &object->last_prim->next : &object->prims;
     while (*tail) tail = &(*tail)->next;
     *tail = prim;
+    object->last_prim = prim;
 }
 
 vector_object* vobj_from_memory(const uint8_t* data) {

@@ -37,6 +37,7 @@ struct vector_object {
     int32_t colour_count;
     int32_t background;                  // 0xRRGGBB
     vector_prim* prims;                  // in source order; nullptr when empty
+    vector_prim* last_prim;              // the list's tail, where vobj_append_prim adds
 };
 
 // A packed object from memory, taken to be well formed (the built-in shapes).
@@ -60,7 +61,7 @@ int32_t* vobj_new_array(size_t count);
 // Builds the primitive's corner table from its triangles (none when the
 // distinct corners exceed VOBJ_MAX_CORNERS).
 void vobj_index_corners(vector_prim* prim);
-// Appends a primitive at the tail of the object's list.
+// Appends a primitive at the tail of the object's list, in constant time.
 void vobj_append_prim(vector_object* object, vector_prim* prim);
 // Frees every object, primitive and array made so far, leaving any pointer to
 // them dangling. Only for harnesses that load objects by the million (the

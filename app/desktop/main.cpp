@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 
 #include "assets/catalogue.h"
 #include "core/palette.h"
@@ -20,6 +21,7 @@
 #include "runner/viewer/osd.h"
 #include "runner/script/palettes.h"
 #include "runner/runner_state.h"
+#include "runner/startup.h"
 #include "runner/script/schedule.h"
 #include "runner/time/seek.h"
 #include "runner/time/song_map.h"
@@ -49,9 +51,8 @@ void usage(FILE* to) {
                  "Plays the Ombrolux demo in a 320x240 window (or on the console's screen).\n"
                  "\n"
                  "  --at WHEN     start at a moment: a song position (order x 100 + row,\n"
-                 "                e.g. 232), a time (1:30, 95.5s) or a scene's name\n"
-                 "                (intro, title, skulls, forest, crawler, gargoyle, letters,\n"
-                 "                halftone, portraits, cathedral, outro)\n"
+                 "                e.g. 232), a time (1:30, 95.5s) or a scene's name:\n"
+                 "                %s\n"
                  "  --fullscreen  start in fullscreen\n"
                  "  --scale N     window scale, a whole number 1..%d (default: the largest\n"
                  "                that fits the desktop; wins over SDL12COMPAT_WINDOW_SCALING)\n"
@@ -61,16 +62,19 @@ void usage(FILE* to) {
                  "  --help        show this help and exit\n"
                  "  --version     show the version and exit\n"
                  "\n"
-                 "Keys: Space pauses and resumes; Left and Right go 10 s back and on; Page Up\n"
-                 "and Page Down (or [ and ]) go to the previous and next scene; Home starts\n"
-                 "again; Tab shows the time, scene, position and frame rate above and below\n"
-                 "the picture; + and - change the volume; Escape, Q or X end the demo; F11 or\n"
-                 "Alt+Enter toggle fullscreen; F12 saves the screen as ombrolux-POSITION.png\n"
-                 "in the current folder. A game pad: Start or Back ends, the shoulder buttons\n"
-                 "or the pad's up and down change the volume, A pauses, left and right seek.\n"
+                 "Keys: Space pauses and resumes; . and , step one frame on and back (paused);\n"
+                 "Left and Right go 10 s back and on; Page Up and Page Down (or [ and ]) go to\n"
+                 "the previous and next scene; L plays the current scene again and again (L\n"
+                 "again stops); Home starts again; Tab shows the time, scene, position, frame\n"
+                 "rate and timeline above and below the picture; + and - change the volume;\n"
+                 "Escape, Q or X end the demo; F11 or Alt+Enter toggle fullscreen; F12 saves\n"
+                 "the screen as ombrolux-POSITION.png in the current folder (-2, -3, ... when\n"
+                 "taken). The mouse: a click or drag in the bottom band seeks. A game pad:\n"
+                 "Start or Back ends, the shoulder buttons or the pad's up and down change the\n"
+                 "volume, A pauses, left and right seek.\n"
                  "Without a display it stops with an error unless SDL_VIDEODRIVER chooses a\n"
                  "video driver (SDL_VIDEODRIVER=dummy runs it unseen).\n",
-                 PROGRAM, MAX_SCALE);
+                 PROGRAM, scene_name_lines(16, 78).c_str(), MAX_SCALE);
 }
 
 struct options {
@@ -131,6 +135,19 @@ int read_arguments(int argc, char** argv, options& opt) {
 
 bool song_started() { return wait_for_song(SONG_WAIT_LIMIT_MS, pt_songpos, platform_ticks, platform_sleep); }
 
+bool desktop_muted = false;
+
+// The sound system's driver choice reads one line from standard input: the
+// demo supplies it itself (44100 Hz platform audio, or none when muted). The
+// music is never loaded without a driver.
+int choose_desktop_driver() {
+    std::ungetc('\n', stdin);
+    std::ungetc(desktop_muted ? '0' : '2', stdin);
+    return pt_choosedriver() || pt_nosounddriver();
+}
+
+constexpr demo_sound DESKTOP_SOUND{choose_desktop_driver, pt_starttimer, pt_stop, song_started};
+
 // The song laid out in samples: where the scenes are, and which position any
 // moment belongs to. Built before the music starts.
 song_map map;
@@ -143,75 +160,161 @@ int shown_elapsed = 0;
 shown_clock shown;
 bool paused = false;
 bool redraw_while_paused = false;
+// While paused with sound: the frame count the device plays up to, which the
+// picture still runs on to (0 once it got there).
+int64_t pause_tail = 0;
 pad_layout pad_numbering = PAD_CONSOLE;
 
-// The on-screen display (Tab), in the bands above and below the picture.
-bool display_on = false;
+// The on-screen display, the keys' feedback and the timeline, in the bands
+// above and below the picture.
+viewer_display display;
 uint8_t top_band[BAND_BYTES];
 uint8_t bottom_band[BAND_BYTES];
 constexpr uint32_t FPS_WINDOW_MS = 1000;
+// The scenes for the timeline: names and first moments.
+const char* scene_names[DEMO_CHAPTERS];
+int64_t scene_starts[DEMO_CHAPTERS];
 
-void toggle_display() {
-    display_on = !display_on;
-    if (!display_on) {
-        std::fill_n(top_band, BAND_BYTES, uint8_t(0));
-        std::fill_n(bottom_band, BAND_BYTES, uint8_t(0));
-    }
+// The scene that plays again and again (L), or -1.
+int looped_scene = -1;
+// A moment the mouse asked for, taken once per frame however often it moves.
+int64_t pointer_target = -1;
+bool dragging = false;
+
+void notice(const char* text, int volume = -1) { show_notice(display, platform_ticks(), text, volume); }
+
+bool file_exists(const std::string& name) {
+    struct stat st;
+    return stat(name.c_str(), &st) == 0;
 }
 
 // F12: the screen as shown, with its palette, as ombrolux-POSITION.png in the
-// current folder.
+// current folder (never over an earlier one).
 void save_screenshot() {
     if (!shown_picture) return;
-    const std::string path = "ombrolux-" + std::to_string(shown_position) + ".png";
+    const std::string path = screenshot_name(shown_position, file_exists);
     std::string error;
     if (!write_screen_png(path, shown_picture, display_palette, &error)) {
         std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, path.c_str(), error.c_str());
+        notice(("cannot save " + path).c_str());
         return;
     }
     std::printf("saved %s\n", path.c_str());
     std::fflush(stdout);
+    notice(("saved " + path).c_str());
 }
 
-// The song, its voices and the scenes brought to `target_ms` with the music
-// held meanwhile; a paused demo stays paused there, showing that moment.
-void go_to(int64_t target_ms) {
-    hold_music();
-    seek_demo(map, target_ms, LIVE_FPS);
-    clock_sought(shown, target_ms, platform_ticks());
+// What a paused demo shows after a seek: exactly the moment sought.
+demo_moment held_moment{};
+
+// The song, its voices and the scenes brought to frame `frame` of a grid
+// (the live one's frames are milliseconds) under the music's lock; a paused
+// demo stays paused there, showing that moment. A looped scene becomes the
+// one landed in.
+demo_moment go_to_frame(int64_t frame, int fps) {
+    lock_music();
+    const demo_moment m = seek_demo(map, frame, fps);
+    unlock_music();
+    clock_sought(shown, m.elapsed, platform_ticks());
+    pause_tail = 0;
+    if (looped_scene >= 0) looped_scene = chapter_at(m.position);
     if (paused) {
         redraw_while_paused = true;
-        shown_elapsed = int(target_ms);
-    } else {
-        release_music();
+        held_moment = m;
+        shown_elapsed = m.elapsed;
     }
+    return m;
 }
 
-// Resuming goes on from the moment on screen, so picture and sound start together.
+demo_moment go_to(int64_t target_ms) { return go_to_frame(target_ms, LIVE_FPS); }
+
+// With sound, the device plays out what it was given after the pause, so the
+// picture runs on to the last frame mixed and the music resumes from there:
+// nothing is heard twice. Without sound, resuming re-times the silent ticks
+// from the moment on screen.
 void toggle_pause() {
     if (!paused) {
-        hold_music();
+        hold_music(true);
         paused = true;
+        pause_tail = shown.audio ? music_frames_done() : 0;
         return;
     }
     paused = false;
-    go_to(shown_elapsed);
+    pause_tail = 0;
+    if (!shown.audio) {
+        go_to(shown_elapsed);
+        hold_music(false);
+        return;
+    }
+    clock_sought(shown, resume_ms(music_frames_done()), platform_ticks());
+    hold_music(false);
+}
+
+// While paused, one frame of the step grid on or back (playing, the first
+// step pauses where the picture stands).
+void step(int direction) {
+    if (!paused) toggle_pause();
+    go_to_frame(step_frame(shown_elapsed, direction, live_end_ms(map)), STEP_FPS);
+    show_details(display, platform_ticks());
+}
+
+void toggle_loop() {
+    char text[sizeof display.notice];
+    if (looped_scene >= 0) {
+        looped_scene = -1;
+        std::snprintf(text, sizeof text, "loop off");
+    } else {
+        looped_scene = chapter_at(shown_position);
+        std::snprintf(text, sizeof text, "loop %s: on", demo_chapters[looped_scene].name);
+    }
+    notice(text);
 }
 
 void act(viewer_action action) {
-    if (act_as_button(action)) return;
+    if (act_on_runner(action)) {
+        if (action == ACTION_VOLUME_UP || action == ACTION_VOLUME_DOWN) {
+            char text[sizeof display.notice];
+            std::snprintf(text, sizeof text, "volume %d", runner.volume_left);
+            notice(text, runner.volume_left);
+        }
+        return;
+    }
     switch (action) {
         case ACTION_NONE: return;
         case ACTION_PAUSE: toggle_pause(); return;
-        case ACTION_DISPLAY: toggle_display(); return;
+        case ACTION_DISPLAY: display.pinned = !display.pinned; return;
+        case ACTION_STEP_FORWARD: step(1); return;
+        case ACTION_STEP_BACK: step(-1); return;
+        case ACTION_LOOP_SCENE: toggle_loop(); return;
         default: break;
     }
     const int64_t target = seek_target_ms(map, action, shown_elapsed, shown_position);
-    if (target >= 0) go_to(target);
+    if (target < 0) return;
+    const demo_moment m = go_to(target);
+    if (action == ACTION_PREVIOUS_SCENE || action == ACTION_NEXT_SCENE || action == ACTION_RESTART)
+        notice(demo_chapters[chapter_at(m.position)].name);
+    else
+        show_details(display, platform_ticks());
+}
+
+// The mouse: moving shows the cursor and the timeline; a press in the bottom
+// band, and a drag from there, seeks to the moment under the pointer.
+void on_pointer(int event, int x, int y) {
+    pointer_moved(display, platform_ticks(), x, y);
+    if (event == POINTER_PRESS && in_bottom_band(y)) dragging = true;
+    if (dragging) pointer_target = timeline_ms(x, live_end_ms(map));
+    if (event == POINTER_RELEASE) dragging = false;
 }
 
 void on_key(int key_code) { act(action_for_key(key_code)); }
-void on_pad(int button) { act(action_for_pad(button, pad_numbering)); }
+// The console's pad goes through its own button rule (every press writes the
+// volume); a game controller's buttons are the viewer's actions.
+void on_pad(int button) {
+    if (pad_numbering == PAD_CONSOLE)
+        handle_button(button);
+    else
+        act(action_for_pad(button, PAD_CONTROLLER));
+}
 
 // Frames until the song passes its end or the viewer ends it: paced to the
 // display on a desktop, free running on the console, where flipping is
@@ -221,8 +324,14 @@ frame_stats run_frame_loop() {
     frame_pacer pacer;
     pacer.refresh_hz = frame_loop_free_running() ? 0 : DEFAULT_REFRESH_HZ;
     frame_stats stats;
-    set_screen_bands(top_band, bottom_band);
+    set_screen_bands(top_band, bottom_band, BAND_RGB);
+    set_pointer_handler(on_pointer);
     const int total_ms = int(live_end_ms(map));
+    for (int i = 0; i < DEMO_CHAPTERS; ++i) {
+        scene_names[i] = demo_chapters[i].name;
+        scene_starts[i] = scene_start_ms(map, i);
+    }
+    show_details(display, platform_ticks());
     uint32_t fps_window_start = platform_ticks();
     int frames_in_window = 0;
     int fps = 0;
@@ -230,19 +339,32 @@ frame_stats run_frame_loop() {
         const uint32_t begin = platform_ticks();
         poll_input(on_key, on_pad);
         if (runner.quit_requests != 0) break;
-        if (!paused || redraw_while_paused) {
-            const demo_moment now = shown_moment(shown, map, pt_mixedframes(), begin);
+        if (pointer_target >= 0) {
+            go_to(std::min<int64_t>(pointer_target, total_ms - 1));
+            pointer_target = -1;
+        }
+        // A pause before the first frame still shows one.
+        if (!paused || redraw_while_paused || pause_tail > 0 || !shown_picture) {
+            const bool held = paused && pause_tail == 0 && redraw_while_paused;
+            const demo_moment now = held ? held_moment : shown_moment(shown, map, pt_mixedframes(), begin);
+            if (paused && now.produced >= pause_tail) pause_tail = 0;
+            if (!paused && looped_scene >= 0) {
+                if (const int64_t again = loop_target_ms(map, looped_scene, now.position); again >= 0) {
+                    go_to(again);
+                    continue;
+                }
+            }
             if (frame_loop_done(now.position)) break;
             shown_picture = draw_frame(now.position, now.elapsed);
             shown_position = now.position;
             shown_elapsed = now.elapsed;
             redraw_while_paused = false;
         }
-        if (display_on) {
-            const osd_info info{shown_elapsed, total_ms, demo_chapters[chapter_at(shown_position)].name,
-                                shown_position, fps};
-            draw_osd(top_band, bottom_band, info, display_palette);
-        }
+        const osd_frame facts{begin,         shown_elapsed, total_ms,
+                              shown_position, fps,          paused,
+                              looped_scene >= 0, {scene_names, scene_starts, DEMO_CHAPTERS}};
+        draw_display(display, facts, top_band, bottom_band);
+        show_pointer(pointer_visible(display, begin));
         present_frame(shown_picture);
         const uint32_t end = platform_ticks();
         count_frame(stats, begin, end);
@@ -264,23 +386,19 @@ frame_stats run_frame_loop() {
 int main(int argc, char** argv) {
     options opt;
     if (const int status = read_arguments(argc, argv, opt); status != RUN_DEMO) return status;
-    reset_runner_state();
     choose_display(opt.fullscreen, opt.scale);
     open_display();
     set_volume_device(mixer_write_pcm);
     read_volume(mixer_read_pcm);
     pad_numbering = pad_in_controller_layout() ? PAD_CONTROLLER : PAD_CONSOLE;
 
-    // The driver choice reads one line from standard input: the demo supplies
-    // it itself (44100 Hz platform audio, or none when muted).
-    std::ungetc('\n', stdin);
-    std::ungetc(opt.mute ? '0' : '2', stdin);
-    if (!pt_choosedriver()) pt_nosounddriver();  // never load without a driver
-    pt_loadmod(asset_module);
-    prepare_scene_tables();
-    // The map runs the song silently, so it comes before the music starts.
-    pt_startclock(MODULE_TICK_RATE, nullptr);
-    build_song_map(map);
+    desktop_muted = opt.mute;
+    // The map runs the song silently, so it is made before the music starts.
+    if (!prepare_demo(DESKTOP_SOUND, &map)) {
+        std::fprintf(stderr, "%s: the sound system did not start: %s\n", PROGRAM, *load_error ? load_error : driver_error);
+        close_display();
+        return EXIT_FAILED;
+    }
     int64_t start_ms = 0;
     if (opt.start_at) {
         start_ms = first_frame_at(map, opt.at, LIVE_FPS);
@@ -289,25 +407,16 @@ int main(int argc, char** argv) {
             return usage_error("the demo ends before --at " + moment_name(opt.at));
         }
     }
-    if (!pt_starttimer(MODULE_TICK_RATE) || !song_started()) {
-        // The audio device took the music but never played it: run silently.
-        // The song stays loaded (its cells are converted in place, once).
-        pt_stop();
-        pt_nosounddriver();
-        pt_seek(0);  // the song starts again with the clock
-        if (!pt_starttimer(MODULE_TICK_RATE) || !song_started()) {
-            std::fprintf(stderr, "%s: the music did not start, not even without sound\n", PROGRAM);
-            pt_stop();
-            close_display();
-            return EXIT_FAILED;
-        }
+    if (!start_demo(DESKTOP_SOUND)) {
+        std::fprintf(stderr, "%s: the music did not start, not even without sound\n", PROGRAM);
+        close_display();
+        return EXIT_FAILED;
     }
 
     shown.audio = output_mode != OUTPUT_SILENT;
     shown.latency = audio_latency_frames();
     shown.callback_frames = audio_callback_frames();
     clock_sought(shown, 0, platform_ticks());
-    set_palette_range(0, PALETTE_ENTRIES, palette_bytes(PALETTE_BLACK));
     if (start_ms > 0) go_to(start_ms);
     const std::clock_t cpu_start = std::clock();
     const frame_stats stats = run_frame_loop();

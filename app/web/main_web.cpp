@@ -22,6 +22,7 @@
 #include "runner/frame.h"
 #include "runner/script/palettes.h"
 #include "runner/runner_state.h"
+#include "runner/startup.h"
 #include "runner/script/schedule.h"
 #include "runner/time/seek.h"
 #include "runner/time/smooth_clock.h"
@@ -56,24 +57,19 @@ bool sound_runs = false;  // at the latest frame: the sound moved
 song_map song;        // the same for every run: the song is deterministic
 std::string text_out;  // the latest string handed to the page
 
-// The loader converts a module in place, so every run (a replay too) loads
-// its own copy of the built-in module as it was linked in.
-uint8_t* module_copy() {
-    static const std::vector<uint8_t> pristine(asset_module, asset_module + MODULE_BYTES);
-    static std::vector<uint8_t> playing;
-    playing = pristine;
-    return playing.data();
-}
+int web_audio_driver() { return web_open_audio(), 1; }
+
+// The page's sound: its audio once the page may make sound, with the silent
+// driver for laying out the song before that (and where there is no audio).
+constexpr demo_sound WEB_SOUND{web_audio_driver, pt_starttimer, pt_stop, nullptr};
+constexpr demo_sound SILENT_SOUND{pt_nosounddriver, pt_starttimer, nullptr, nullptr};
 
 int64_t total_ms() { return live_end_ms(song); }
 
 // The song laid out once, with the silent driver, before any sound may play:
 // the page shows the scenes on its timeline from the start card on.
 void map_the_song() {
-    pt_nosounddriver();
-    pt_loadmod(module_copy());
-    pt_startclock(MODULE_TICK_RATE, nullptr);
-    build_song_map(song);
+    prepare_demo(SILENT_SOUND, &song);
     for (const demo_chapter& chapter : demo_chapters) {
         EM_ASM(
             {
@@ -123,21 +119,12 @@ void drop_pending_events() {
     }
 }
 
-// The desktop's start-up order, from a fresh state each time (the rand
-// stream included, so a replay is the same as the first run).
-void start_demo() {
+// The one start-up, from a fresh state each time (the rand stream included,
+// so a replay is the same as the first run).
+void begin_run() {
     drop_pending_events();
-    reset_shared_rand();
-    reset_runner_state();
-    web_open_audio();
-    pt_loadmod(module_copy());
-    prepare_scene_tables();
-    if (!pt_starttimer(MODULE_TICK_RATE)) {
-        pt_stop();
-        pt_nosounddriver();
-        pt_starttimer(MODULE_TICK_RATE);
-    }
-    set_palette_range(0, PALETTE_ENTRIES, palette_bytes(PALETTE_BLACK));
+    prepare_demo(WEB_SOUND, nullptr);
+    start_demo(WEB_SOUND);
     frames = 0;
     shown = {};
     redraw = false;
@@ -167,7 +154,7 @@ bool act(viewer_action action) {
         case ACTION_QUIT: end_demo(); return true;
         case ACTION_PAUSE: web_audio_pause(!web_audio_paused()); return true;
         case ACTION_VOLUME_UP:
-        case ACTION_VOLUME_DOWN: return act_as_button(action);
+        case ACTION_VOLUME_DOWN: return act_on_runner(action);
         default: break;
     }
     const int64_t target = seek_target_ms(song, action, shown.elapsed, shown.position);
@@ -234,7 +221,7 @@ const char* hand_out(std::string text) {
 
 // The page calls this on its start card's click or key press, and on "play again".
 extern "C" EMSCRIPTEN_KEEPALIVE void ombrolux_start() {
-    if (current == phase::title || current == phase::ended) start_demo();
+    if (current == phase::title || current == phase::ended) begin_run();
 }
 
 // Pause (1) and resume (0), for the play button and the media keys.

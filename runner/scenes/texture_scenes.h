@@ -4,7 +4,11 @@
 #pragma once
 #include <cstdint>
 
+#include "assets/catalogue.h"
+
 constexpr uint16_t TEXEL_BACKGROUND = 0xFFFF;
+// A texture row is 256 texels; a texel index is row · 256 + column.
+constexpr int TEXTURE_ROW = int(TEXTURE_SIDE);
 
 // Where the skull and gargoyle scenes begin to flicker to black, and where
 // the cathedral's lettering starts.
@@ -41,6 +45,10 @@ void prepare_texture_maps();
 constexpr uint64_t reciprocal_32(uint32_t d) { return ((uint64_t(1) << 32) + d - 1) / d; }
 constexpr uint32_t div_trunc_by_reciprocal(uint32_t n, uint64_t m) { return uint32_t((n * m) >> 32); }
 
+// The six built-in pairs, with their runs once prepare_texture_maps() found them.
+enum builtin_map { SKULL_1, SKULL_2, GARGOYLE_1, GARGOYLE_2, CATHEDRAL_1, CATHEDRAL_2, BUILTIN_MAPS };
+texture_map builtin_texture_map(builtin_map which);
+
 // The pair each scene shows at a position.
 texture_map skull_map_at(int position);
 texture_map gargoyle_map_at(int position);
@@ -49,6 +57,13 @@ texture_map cathedral_map_at(int position);
 // Per-frame factors, from `elapsed` in milliseconds.
 int skull_divisor(int elapsed);     // B, 30..170
 int layer_gain(int elapsed, int period_ms);  // G = (int)(sin(elapsed / period) · 84 + 120), 36..204
+// The periods of the two layers' gains, in the gargoyle and the cathedral.
+constexpr int GAIN_1_MS = 150, GAIN_2_MS = 130;
+
+// The skull scene's own state: when it began (SCENE_NOT_STARTED until then).
+extern int32_t skull_scene_start;
+// The cathedral's: when its lettering began.
+extern int32_t cathedral_lettering_start;
 
 // The skull scene's texture while it is being uncovered: ornament rows from
 // the bottom up, one every 40 ms from t = 240 ms on (rows 0..5 appear together
@@ -67,9 +82,3 @@ void render_film(uint8_t* dest, texture_map map, const uint8_t* frame, int g1);
 // Lettering: xA = strip[offA + o], xB = strip[offB + o] (not wrapped; texels
 // outside the strip count as 0); c = s / 2 − G2 · xB / 512 + G1 · xA / 128.
 void render_lettering(uint8_t* dest, texture_map map, const uint8_t* strip, int off_a, int off_b, int g1, int g2);
-
-// The three scenes, drawing into the work buffer (positions 300..699,
-// 1300..1799 and 2400..2799).
-void draw_skull_scene(int position, int elapsed);
-void draw_gargoyle_scene(int position, int elapsed);
-void draw_cathedral_scene(int position, int elapsed);

@@ -1,73 +1,82 @@
-// The scene schedule: which scene draws at which song position, and the text
-// cues laid over it. Both read only the frame's position and elapsed time.
+// The scene schedule: the one table of the demo's scenes, in the order the
+// song plays them. Which scene draws at a position, the chapters a viewer
+// goes to, the names --at and the page's links take, the display's scene
+// name and the benchmarks' scene list all come from it.
 #pragma once
 #include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
 
-enum scene_id {
-    SCENE_NONE,
-    SCENE_STRIP_INTRO,
-    SCENE_TITLE,
-    SCENE_SKULL,
-    SCENE_FOREST,
-    SCENE_CRAWLER,
-    SCENE_GARGOYLE,
-    SCENE_LETTERS,
-    SCENE_PORTRAIT,
-    SCENE_CATHEDRAL,
-    SCENE_STRIP_OUTRO,
-};
+#include "runner/scenes/mesh_scenes.h"
+#include "runner/scenes/scenes.h"
+#include "runner/frame_grid.h"
 
-// The scene the schedule calls for at a song position (SCENE_NONE from 3000 on).
-scene_id scene_at(int position);
-
-// Draws the scene for `position` into the work buffer (the letter scene may
-// move the frame target); from 3000 on nothing is drawn.
-void draw_scenes(int position, int elapsed);
-
-// The scenes as chapters a viewer can go to, in order, with the song position
-// each begins at (the halftone is the letter scene's second half).
-struct demo_chapter {
+struct demo_scene {
     const char* name;
     int first_position;
+    int end_position;  // one past its last position
+    void (*draw)(int position, int elapsed);
+    void (*advance)(const frame_span& span);  // null: the scene keeps nothing between frames
+    void (*reset)();                          // likewise
 };
-constexpr int DEMO_CHAPTERS = 11;
-extern const demo_chapter demo_chapters[DEMO_CHAPTERS];
+
+inline constexpr demo_scene demo_scenes[] = {
+    {"intro", 0, 232, draw_intro, nullptr, nullptr},
+    {"title", 232, 300, draw_title, nullptr, nullptr},
+    {"skulls", 300, 700, draw_skull_scene, advance_skull_scene, reset_skull_scene},
+    {"forest", 700, 1100, draw_forest, nullptr, nullptr},
+    {"crawler", 1100, 1300, draw_crawler, nullptr, nullptr},
+    {"gargoyle", 1300, 1800, draw_gargoyle_scene, advance_gargoyle_scene, reset_gargoyle_scene},
+    {"letters", 1800, HALFTONE_FROM, draw_letter_scene, advance_letter_scene, reset_letter_scene},
+    {"halftone", HALFTONE_FROM, 2200, draw_halftone_scene, advance_halftone_scene, reset_halftone_scene},
+    {"portraits", 2200, 2400, draw_portraits, nullptr, nullptr},
+    {"cathedral", 2400, 2800, draw_cathedral_scene, advance_cathedral_scene, reset_cathedral_scene},
+    {"outro", 2800, 3000, draw_outro, nullptr, nullptr},
+};
+constexpr int DEMO_SCENES = int(std::size(demo_scenes));
+
+constexpr bool scenes_in_order() {
+    for (int i = 0; i < DEMO_SCENES; ++i) {
+        if (demo_scenes[i].first_position >= demo_scenes[i].end_position) return false;
+        if (i > 0 && demo_scenes[i - 1].end_position > demo_scenes[i].first_position) return false;
+    }
+    return true;
+}
+static_assert(scenes_in_order(), "scenes are listed in song order and never overlap");
+
+// The scene that draws at a song position, or null (nothing is drawn there,
+// as from 3000 on).
+constexpr const demo_scene* scene_at(int position) {
+    for (const demo_scene& scene : demo_scenes)
+        if (position >= scene.first_position && position < scene.end_position) return &scene;
+    return nullptr;
+}
+
+// The scene of that name, or -1.
+constexpr int scene_named(std::string_view name) {
+    for (int i = 0; i < DEMO_SCENES; ++i)
+        if (name == demo_scenes[i].name) return i;
+    return -1;
+}
+
+// The chapters a viewer goes to are the scenes, by their first positions.
+using demo_chapter = demo_scene;
+constexpr int DEMO_CHAPTERS = DEMO_SCENES;
+inline constexpr const auto& demo_chapters = demo_scenes;
 // The chapter a position lies in (the last one whose start it has reached; 0 before the first).
 int chapter_at(int position);
 // The chapter of that name, or -1.
-int chapter_named(const char* name);
+inline int chapter_named(const char* name) { return scene_named(name); }
 
-// Whether this frame of a scene that ends in a flicker is black: from
-// `threshold` + k on, with a chance of k in 16 (a random value that changes at
-// most every 31 ms), always from `threshold` + 16. A black frame is cleared here.
-bool flicker_to_black(int position, int threshold, int elapsed);
-// The flicker's draw from the shared random stream at a frame of a
-// flickering stretch, without the drawing: what flicker_to_black does first.
-void step_flicker(int elapsed);
+// The scenes' names as a list for a usage text, "intro, title, ..., outro",
+// broken into lines of at most `width` characters, each after the first
+// indented by `indent` spaces.
+std::string scene_name_lines(int indent, int width);
 
-// One text cue: where and which line, from which position, for how long, and
-// when it started (CUE_WAITING until then).
-struct text_cue {
-    int32_t x;               // handed to draw_text_line; text column 0 lands at x + 32
-    int32_t y;               // buffer row of the line's top row
-    int32_t text_index;      // built-in text line 0..25
-    int32_t start_position;
-    int32_t duration_ms;     // 0 ends the table
-    int32_t started_at;      // elapsed ms, or CUE_WAITING
-};
-constexpr int32_t CUE_WAITING = -1;
-constexpr int TEXT_CUE_ROWS = 51;
-
-// The constant schedule (51 rows and the terminating row) and the writable copy
-// run_text_cues works on; reset_text_cues() refreshes the copy.
-extern const text_cue text_cue_schedule[TEXT_CUE_ROWS + 1];
-extern text_cue text_cues[TEXT_CUE_ROWS + 1];
-void reset_text_cues();
-
-// Blur strength of a cue t ms into its d ms: 32 falling to 2 over the first
-// 200 ms, 1 while it stands, 0 rising to 31 over its last 300 ms.
-int cue_strength(int t, int duration_ms);
-
-// Starts the cues whose position has come and draws every running one onto the
-// frame target.
-void run_text_cues(int position, int elapsed);
+// Every scene's state as at the start of a run.
+void reset_scenes();
+// The state of the scene at the stretch's position, over its frames.
+void advance_scenes(const frame_span& span);
+// Paints the scene for `position` (nothing where none draws).
+void draw_scenes(int position, int elapsed);

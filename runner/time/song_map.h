@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/time_units.h"
+#include "sound/loader.h"
 #include "sound/pt_driver.h"
 
 // From `sample` on (the frame at which its tick runs) the song stands at `position`.
@@ -14,8 +15,8 @@ struct song_step {
     int position;
 };
 
-// 64 rows in each of the 128 order positions a module can have, and the end.
-constexpr int SONG_MAP_STEPS = 128 * 64 + 1;
+// Every row of every order position a module can have, and the end.
+constexpr int SONG_MAP_STEPS = ORDER_SLOTS * ROWS_PER_PATTERN + 1;
 
 struct song_map {
     song_step steps[SONG_MAP_STEPS];

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "core/time_units.h"
+#include "runner/frame.h"
+#include "runner/runner_state.h"
 #include "runner/script/schedule.h"
 #include "runner/viewer/volume.h"
 
@@ -32,6 +34,9 @@ constexpr key_binding KEY_BINDINGS[] = {
     {key::RIGHT_BRACKET, ACTION_NEXT_SCENE},
     {key::HOME, ACTION_RESTART},
     {key::TAB, ACTION_DISPLAY},
+    {key::PERIOD, ACTION_STEP_FORWARD},
+    {key::COMMA, ACTION_STEP_BACK},
+    {key::L, ACTION_LOOP_SCENE},
 };
 
 struct pad_binding {
@@ -40,13 +45,13 @@ struct pad_binding {
     viewer_action action;
 };
 
-// One table for both layouts: the console's raw numbers (B and X end, the
-// volume buttons), and a game controller's named buttons.
+// One table for both layouts: the console's buttons (B and X end, the
+// volume buttons), and a game controller's.
 constexpr pad_binding PAD_BINDINGS[] = {
-    {PAD_CONSOLE, 13, ACTION_QUIT},
-    {PAD_CONSOLE, 14, ACTION_QUIT},
-    {PAD_CONSOLE, 16, ACTION_VOLUME_UP},
-    {PAD_CONSOLE, 17, ACTION_VOLUME_DOWN},
+    {PAD_CONSOLE, console_button::B, ACTION_QUIT},
+    {PAD_CONSOLE, console_button::X, ACTION_QUIT},
+    {PAD_CONSOLE, console_button::VOLUME_UP, ACTION_VOLUME_UP},
+    {PAD_CONSOLE, console_button::VOLUME_DOWN, ACTION_VOLUME_DOWN},
     {PAD_CONTROLLER, pad::START, ACTION_QUIT},
     {PAD_CONTROLLER, pad::BACK, ACTION_QUIT},
     {PAD_CONTROLLER, pad::RIGHT_SHOULDER, ACTION_VOLUME_UP},
@@ -59,13 +64,34 @@ constexpr pad_binding PAD_BINDINGS[] = {
     {PAD_CONTROLLER, pad::Y, ACTION_DISPLAY},
 };
 
+constexpr int MAX_SCREENSHOT_NUMBER = 1000000;
 
-// The first live frame (= ms) of a chapter, or -1 when the demo ends first.
-int64_t chapter_start_ms(const song_map& map, int chapter) {
+}  // namespace
+
+int64_t scene_start_ms(const song_map& map, int chapter) {
     return live_ms_reaching(map, demo_chapters[chapter].first_position);
 }
 
-}  // namespace
+int64_t step_frame(int64_t shown_ms, int direction, int64_t end_ms) {
+    shown_ms = std::max<int64_t>(shown_ms, 0);
+    const int64_t at = frame_at_ms(shown_ms, STEP_FPS);
+    const bool on_grid = grid_moment(at, STEP_FPS).elapsed == shown_ms;
+    int64_t frame = direction > 0 ? (on_grid ? at + 1 : at) : at - 1;
+    const int64_t last = std::max<int64_t>(frame_at_ms(end_ms, STEP_FPS) - 1, 0);
+    return std::clamp<int64_t>(frame, 0, last);
+}
+
+int64_t loop_target_ms(const song_map& map, int chapter, int position) {
+    if (chapter_at(position) == chapter && !frame_loop_done(position)) return -1;
+    return std::max<int64_t>(scene_start_ms(map, chapter), 0);
+}
+
+std::string screenshot_name(int position, bool (*taken)(const std::string& name)) {
+    const std::string stem = "ombrolux-" + std::to_string(position);
+    std::string name = stem + ".png";
+    for (int n = 2; taken(name) && n < MAX_SCREENSHOT_NUMBER; ++n) name = stem + "-" + std::to_string(n) + ".png";
+    return name;
+}
 
 viewer_action action_for_key(int key_code) {
     for (const key_binding& b : KEY_BINDINGS)
@@ -88,14 +114,14 @@ int64_t seek_target_ms(const song_map& map, viewer_action action, int64_t now_ms
         case ACTION_RESTART: target = 0; break;
         case ACTION_PREVIOUS_SCENE: {
             int chapter = chapter_at(position);
-            target = std::max<int64_t>(chapter_start_ms(map, chapter), 0);
+            target = std::max<int64_t>(scene_start_ms(map, chapter), 0);
             if (now_ms - target < SCENE_BACK_GRACE_MS && chapter > 0)
-                target = std::max<int64_t>(chapter_start_ms(map, chapter - 1), 0);
+                target = std::max<int64_t>(scene_start_ms(map, chapter - 1), 0);
             break;
         }
         case ACTION_NEXT_SCENE: {
             const int next = chapter_at(position) + 1;
-            target = next < DEMO_CHAPTERS ? chapter_start_ms(map, next) : -1;
+            target = next < DEMO_CHAPTERS ? scene_start_ms(map, next) : -1;
             if (target < 0) target = end;
             break;
         }
@@ -165,11 +191,27 @@ std::string stats_line(const frame_stats& stats, double cpu_seconds) {
     return line;
 }
 
-bool act_as_button(viewer_action action) {
+namespace {
+
+// The runner-state part of an action, without the device write.
+bool change_runner_state(viewer_action action) {
     switch (action) {
-        case ACTION_QUIT: handle_button(BUTTON_B); return true;
-        case ACTION_VOLUME_UP: handle_button(BUTTON_VOLUME_UP); return true;
-        case ACTION_VOLUME_DOWN: handle_button(BUTTON_VOLUME_DOWN); return true;
+        case ACTION_QUIT: ++runner.quit_requests; return true;
+        case ACTION_VOLUME_UP: step_volume(VOLUME_STEP); return true;
+        case ACTION_VOLUME_DOWN: step_volume(-VOLUME_STEP); return true;
         default: return false;
     }
+}
+
+}  // namespace
+
+bool act_on_runner(viewer_action action) {
+    if (!change_runner_state(action)) return false;
+    if (action != ACTION_QUIT) write_volume();
+    return true;
+}
+
+void handle_button(int button) {
+    change_runner_state(action_for_pad(button, PAD_CONSOLE));
+    write_volume();
 }

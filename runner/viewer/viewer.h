@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/input_codes.h"
+#include "core/time_units.h"
 #include "runner/time/seek.h"
 #include "runner/time/song_map.h"
 
@@ -22,6 +23,9 @@ enum viewer_action {
     ACTION_NEXT_SCENE,
     ACTION_RESTART,
     ACTION_DISPLAY,         // the on-screen display on or off
+    ACTION_STEP_FORWARD,    // while paused: one frame on
+    ACTION_STEP_BACK,       // while paused: one frame back
+    ACTION_LOOP_SCENE,      // play the current scene again and again, or stop doing so
 };
 
 
@@ -36,9 +40,15 @@ enum pad_layout { PAD_CONSOLE, PAD_CONTROLLER };
 // The action of a pad button in that layout.
 viewer_action action_for_pad(int button, pad_layout layout);
 
-// Ending the demo and the volume act as the console's buttons do (through
-// handle_button); true when `action` was one of those.
-bool act_as_button(viewer_action action);
+// The actions that change only the runner's state, done at once: ending the
+// demo (a quit request) and the volume steps (written to the device). True
+// when `action` was one of those; the front end does the rest.
+bool act_on_runner(viewer_action action);
+
+// One button-down of the console's pad (joystick 0 in its own numbering): its
+// action through the one binding table, then the volume pair written to the
+// mixer device, as the console does after every button, bound or not.
+void handle_button(int button);
 
 constexpr int SEEK_STEP_MS = 10000;
 // Page Up this early in a scene goes to the scene before.
@@ -48,6 +58,23 @@ constexpr int SCENE_BACK_GRACE_MS = 2000;
 // to from `now_ms` at song position `position`, or -1 for an action that
 // does not move; past the demo's end it is the end (the demo then stops).
 int64_t seek_target_ms(const song_map& map, viewer_action action, int64_t now_ms, int position);
+
+// The frame step's grid, as the capture tool draws by default: a step is 1/60 s.
+constexpr int STEP_FPS = 60;
+// The frame of the step grid one step on (`direction` 1) or back (-1) from
+// the moment `shown_ms`: the grid's next or previous frame, or the one it
+// stands on when it lies between two; never before 0 or past `end_ms`.
+int64_t step_frame(int64_t shown_ms, int direction, int64_t end_ms);
+
+// The first live frame (= ms) of a scene, or -1 when the demo ends first.
+int64_t scene_start_ms(const song_map& map, int chapter);
+// While scene `chapter` loops: the moment to go back to (its start) once the
+// picture has left it (it stands at `position`, or the demo ended), else -1.
+int64_t loop_target_ms(const song_map& map, int chapter, int position);
+
+// F12's file: ombrolux-POSITION.png, or -2, -3, ... before the extension
+// when `taken` says that name is in use: a screenshot never overwrites.
+std::string screenshot_name(int position, bool (*taken)(const std::string& name));
 
 // Where the picture stands: the sound's moment (what is heard) or, without
 // sound, the clock's.
@@ -74,6 +101,14 @@ demo_moment shown_moment(shown_clock& clock, const song_map& map, uint32_t mixed
 
 // The clock after a seek to `target_ms` at clock reading `now_ms`.
 void clock_sought(shown_clock& clock, int64_t target_ms, uint32_t now_ms);
+
+// Where a paused run resumes with sound: the device played out everything it
+// was given, so the sound stopped at the last frame mixed, `frames`, not at
+// the one heard when the pause began. The first millisecond of the live grid
+// whose sound starts there or later (less than a millisecond on).
+constexpr int64_t resume_ms(int64_t frames) {
+    return (frames * MS_PER_SECOND + OUTPUT_RATE_16_BIT - 1) / OUTPUT_RATE_16_BIT;
+}
 
 // Sleeps that hold the frame loop to a display's refresh where presentation
 // returns at once. Where presentation waits for the display itself, the

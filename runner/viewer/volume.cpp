@@ -24,24 +24,12 @@ void read_volume(pcm_reader read_pcm) {
     }
 }
 
-void handle_button(int button) {
-    switch (button) {
-        case BUTTON_B:
-        case BUTTON_X:
-            ++runner.quit_requests;
-            break;
-        case BUTTON_VOLUME_UP:
-            runner.volume_left = std::min(runner.volume_left + VOLUME_STEP, VOLUME_MAX);
-            runner.volume_right = std::min(runner.volume_right + VOLUME_STEP, VOLUME_MAX);
-            break;
-        case BUTTON_VOLUME_DOWN:
-            runner.volume_left = std::max(runner.volume_left - VOLUME_STEP, 0);
-            runner.volume_right = std::max(runner.volume_right - VOLUME_STEP, 0);
-            break;
-        default:
-            break;
-    }
-    write_volume();
+// Only the bound in the step's direction applies: a pair read from the device
+// above VOLUME_MAX comes down from where it was.
+void step_volume(int step) {
+    const auto stepped = [step](int v) { return step > 0 ? std::min(v + step, VOLUME_MAX) : std::max(v + step, 0); };
+    runner.volume_left = stepped(runner.volume_left);
+    runner.volume_right = stepped(runner.volume_right);
 }
 
 void write_volume() {

@@ -1,11 +1,6 @@
-// The buttons and the PCM volume.
+// The PCM volume pair: read from the mixer device at start, stepped by the
+// viewer's actions, written to the device (or to the software volume).
 #pragma once
-
-// Console button numbers as joystick 0 delivers them.
-constexpr int BUTTON_B = 13;
-constexpr int BUTTON_X = 14;
-constexpr int BUTTON_VOLUME_UP = 16;
-constexpr int BUTTON_VOLUME_DOWN = 17;
 
 constexpr int VOLUME_STEP = 10;
 constexpr int VOLUME_MAX = 99;
@@ -19,8 +14,9 @@ using pcm_reader = bool (*)(int* value);
 // Start-up: the device's PCM volume into the runner state, or full volume
 // when there is no device (or no reader).
 void read_volume(pcm_reader read_pcm);
-// One button-down event; every button ends with write_volume().
-void handle_button(int button);
+// Moves both channels by `step`: up to at most VOLUME_MAX, down to at
+// least 0. write_volume() sends the result.
+void step_volume(int step);
 // Sends the volume pair to the mixer device, or to the software volume where
 // there is no device.
 void write_volume();

@@ -45,7 +45,7 @@ done <"$tmp/list"
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }'; }
 for case in title_picture:320x200 strip_3:512x80 wide_background:800x200 tree_mask:800x200 \
             skull_map_1_coords:960x200 skull_map_1_shade:320x200 ornament_texture:256x256 \
-            film_clip:256x7424 lettering_strip:256x1256 text_lines:320x624 credit_overlays:196x360 status_font:665x11 \
+            film_clip:256x7424 lettering_strip:256x1256 text_lines:320x624 credit_overlays:196x360 display_font:570x12 \
             palette_red:256x256 letter_1:320x200 spiked_ball:320x200 disc_shape:320x200; do
     name=${case%%:*}
     expect 0 "--png $name" --png "$name" "$tmp/$name.png"

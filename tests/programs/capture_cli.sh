@@ -125,12 +125,38 @@ for f in log wav stills/50.png; do [ -p "$FIFOS/$f" ] || fail "the FIFO $f was r
 rm -rf "$FIFOS"
 
 # Times as well as positions; --from starts the clip's sound (and video) there.
-"$TOOL" --fps 30 --from 2s --until 0:03 --wav "$OUT/clip.wav" --log "$OUT/clip.tsv" 2>/dev/null || fail "--from 2s"
+"$TOOL" --fps 30 --from 2s --until 0:03 --wav "$OUT/clip.wav" --log "$OUT/clip.tsv" 2>"$OUT/err" || fail "--from 2s"
+# The summary tells the clip's own frames and length, not where it ends.
+grep -q "^ombrolux-capture: 31 frames, 1.0 s of demo, " "$OUT/err" || fail "the clip's summary: $(cat "$OUT/err")"
 [ "$(tail -1 "$OUT/clip.tsv" | cut -f2)" = 3000 ] || fail "--until 0:03 stopped at $(tail -1 "$OUT/clip.tsv" | cut -f2) ms"
 samples=$((($(wc -c <"$OUT/clip.wav") - 44) / 2))
 [ "$samples" -eq $((90 * 44100 / 30 + 1 - 60 * 44100 / 30)) ] || fail "--from 2s: $samples samples"
 [ "$("$TOOL" --wav - --until 0:01 2>/dev/null | head -c 4)" = RIFF ] || fail "--wav - wrote no WAV to stdout"
 rm -f "$OUT/clip.wav" "$OUT/clip.tsv"
+
+# Stills alone end with the last one, and the summary counts the frames drawn
+# up to it (the log's first frame at position 50, and those before it).
+"$TOOL" --fps 30 --stills "$OUT/alone" --at 50 2>"$OUT/err" || fail "a still alone: $(cat "$OUT/err")"
+drawn=$(awk -F'\t' 'NR > 1 && $3 >= 50 { print $1 + 1; exit }' "$OUT/a.tsv")
+grep -q "^ombrolux-capture: $drawn frames, " "$OUT/err" || fail "a still at 50 after $drawn frames: $(cat "$OUT/err")"
+rm -rf "$OUT/alone"
+# The bar on a terminal runs from 0 to 100 % over the range asked for.
+if command -v script >/dev/null; then
+    script -qfc "'$TOOL' --from forest --until crawler --log '$OUT/bar.tsv'" /dev/null </dev/null >"$OUT/bar" 2>&1
+    percents=$(tr '\r' '\n' <"$OUT/bar" | sed -n 's/.*\] *\([0-9]*\)%.*/\1/p')
+    [ "$(echo "$percents" | head -1)" = 0 ] && [ "$(echo "$percents" | tail -1)" = 100 ] ||
+        fail "the bar of a forest clip ran $(echo "$percents" | head -1)..$(echo "$percents" | tail -1) %"
+    rm -f "$OUT/bar" "$OUT/bar.tsv"
+fi
+# An --until before --from is a usage error, as times, against a scene or as
+# positions, and nothing is written.
+for range in "--from 2:00 --until 1:00" "--from cathedral --until 1:00" "--from 1000 --until 900"; do
+    # shellcheck disable=SC2086
+    "$TOOL" $range --wav "$OUT/x.wav" --log "$OUT/x.tsv" 2>"$OUT/err"
+    [ $? -eq 2 ] && grep -q "^ombrolux-capture: --until .* comes before --from " "$OUT/err" ||
+        fail "$range: $(cat "$OUT/err")"
+    [ ! -e "$OUT/x.wav" ] && [ ! -e "$OUT/x.tsv" ] || fail "$range wrote $(ls "$OUT")"
+done
 
 "$TOOL" 2>"$OUT/err"
 [ $? -eq 2 ] && grep -q "no output" "$OUT/err" || fail "no output option must be a usage error: $(cat "$OUT/err")"

@@ -49,6 +49,24 @@ pan[1084:1088] = bytes([0x01, 0xAC, 0x18, 0x00])      # period 428, sample 1, 80
 pan[1088:1092] = bytes([0x01, 0xAC, 0x28, 0xFF])      # period 428, sample 2, 8FF
 pan += bytes([100]) * 100 + bytes([156]) * 100
 open(t + "/pan.mod", "wb").write(pan)
+# A note on row 0 and E80 (the channel's pan byte to 0) on row 32.
+e8 = bytearray(1084 + 1024)
+e8[20 + 22:20 + 24] = bytes([0x03, 0xE8]); e8[20 + 25] = 64; e8[20 + 29] = 0x01   # 2000 bytes, looping
+e8[950] = 1
+e8[1080:1084] = b"M.K."
+e8[1084:1088] = bytes([0x01, 0xAC, 0x10, 0x00])
+e8[1084 + 32 * 16 + 2:1084 + 32 * 16 + 4] = bytes([0x0E, 0x80])
+e8 += bytes([0, 0] + [(k * 7) % 200 for k in range(1998)])
+open(t + "/e8.mod", "wb").write(e8)
+# 32 channels, channel c looping rows c..63-c fifteen times (E60, E6F): the
+# loops nest, so the song never comes back to a row it entered.
+endless = bytearray(1084 + 64 * 32 * 4)
+endless[950] = 1
+endless[1080:1084] = b"32CH"
+for c in range(32):
+    endless[1084 + (c * 32 + c) * 4 + 2:1084 + (c * 32 + c) * 4 + 4] = bytes([0x0E, 0x60])
+    endless[1084 + ((63 - c) * 32 + c) * 4 + 2:1084 + ((63 - c) * 32 + c) * 4 + 4] = bytes([0x0E, 0x6F])
+open(t + "/endless.mod", "wb").write(endless)
 # The oldest form: 15 sample headers, no signature, one pattern.
 old = bytearray(600 + 1024 + 4)
 old[0:4] = b"old!"
@@ -232,6 +250,24 @@ if [ -f "$CRYSTALS" ]; then
 else
     echo "skipped the tempo duration check: no $CRYSTALS"
 fi
+
+# Every pass starts from the module's own pan bytes: measuring the song first
+# (for the fade-out, or the progress line on a terminal) runs its E80, and the
+# render after it still starts with the channel's pan from the table.
+"$TOOL" -o "$T/e8_plain.wav" "$T/e8.mod" 2>"$T/err" &&
+    "$TOOL" -o "$T/e8_faded.wav" --fade 0.1 "$T/e8.mod" 2>>"$T/err" &&
+    cmp -s -n 200000 "$T/e8_plain.wav" "$T/e8_faded.wav"
+check "a run after the song was measured starts with the same pan: $(cmp "$T/e8_plain.wav" "$T/e8_faded.wav" 2>&1)" $?
+
+# A song that never comes round plays each pass to the hour's cap; its length
+# comes from the first pass, not from replaying a thousand (under a CPU limit
+# far above what that takes, so a replay fails instead of taking a minute).
+(ulimit -t 20; "$TOOL" --info --loop 1000 "$T/endless.mod" >"$T/out" 2>"$T/err")
+grep -q "^duration: *60000:00.000$" "$T/out"; check "--info --loop 1000 of an endless song: $(grep duration "$T/out") $(cat "$T/err")" $?
+(ulimit -t 20; "$TOOL" --info --loop 3 "$T/endless.mod" >"$T/out" 2>"$T/err")
+grep -q "^duration: *180:00.000$" "$T/out"; check "--info --loop 3 of an endless song: $(grep duration "$T/out")" $?
+(ulimit -t 20; "$TOOL" --info --loop 3 "$T/e8.mod" >"$T/out" 2>"$T/err")
+grep -q "^duration: *0:23.040$" "$T/out"; check "--info --loop 3 of a song that comes round: $(grep duration "$T/out")" $?
 
 [ $failures -eq 0 ] && echo "all modplay checks passed"
 exit $failures

@@ -19,6 +19,11 @@ printf 'not a drawing' >"$OUT/bad.cgm"
 [ "$(wc -l <"$OUT/err")" -eq 1 ] || fail "a bad file must give one error line: $(cat "$OUT/err")"
 grep -q "^ombrolux-shape: $OUT/bad.cgm: " "$OUT/err" || fail "error line format: $(cat "$OUT/err")"
 [ ! -e "$OUT/bad.png" ] && [ ! -e "$OUT/bad.png.part" ] || fail "a failed run left a file"
+# A picture given as the drawing: neither form, and the line says so.
+"$TOOL" "$OUT/square.png" -o "$OUT/bad.png" 2>"$OUT/err"
+[ $? -eq 1 ] && [ "$(wc -l <"$OUT/err")" -eq 1 ] &&
+    grep -q "^ombrolux-shape: $OUT/square.png: neither a packed vector object (.*) nor a CGM clear-text drawing (no BEGMF)$" "$OUT/err" ||
+    fail "a PNG as the drawing: $(cat "$OUT/err")"
 
 "$TOOL" "$OUT/square.cgm" -o /nonexistent-dir/x.png 2>/dev/null
 [ $? -eq 1 ] || fail "an unwritable output must give status 1"

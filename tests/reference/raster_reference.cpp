@@ -1,6 +1,7 @@
 #include "tests/reference/raster_reference.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/fixed.h"
@@ -12,6 +13,7 @@ namespace {
 constexpr int32_t EMPTY_LEFT = 10000 * FX16_ONE;    // 10000 pixels as 16.16
 constexpr int32_t EMPTY_RIGHT = -10000 * FX16_ONE;
 constexpr int QPX_TO_FX16_SHIFT = 14;               // quarter pixel -> 16.16 pixel
+constexpr int32_t LINE_CENTRE = 1 << (QPX_TO_FX16_SHIFT - 1);
 constexpr int32_t FX16_ROUND_DOWN_AT_HALF = FX16_ONE / 2 - 1;  // 32767: halves go to the smaller pixel
 
 int32_t span_left[PICTURE_HEIGHT];
@@ -72,5 +74,43 @@ void reference_raster_triangle(uint8_t* buffer, const int32_t* coords, int32_t c
         left = std::max(left, 0);
         right = std::min(right, PICTURE_WIDTH - 1);
         if (left <= right) std::memset(buffer + r * PICTURE_WIDTH + left, value, size_t(right - left + 1));
+    }
+}
+
+void reference_raster_line(uint8_t* buffer, const int32_t* coords, int32_t width, int32_t colour) {
+    int32_t x0 = clamp_coord(coords[0]), y0 = clamp_coord(coords[1]);
+    int32_t x1 = clamp_coord(coords[2]), y1 = clamp_coord(coords[3]);
+    if (x0 == x1 && y0 == y1) {
+        raster_plot(buffer, x0, y0, colour);
+        return;
+    }
+    if (width <= 0) return;
+    const bool x_major = std::abs(x1 - x0) > std::abs(y1 - y0);
+    if (!x_major) {
+        // Draw a y-major line as an x-major one with the axes exchanged.
+        std::swap(x0, y0);
+        std::swap(x1, y1);
+    }
+    if (x0 > x1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const int32_t step = (y1 * (1 << QPX_TO_FX16_SHIFT) - y0 * (1 << QPX_TO_FX16_SHIFT)) / (x1 - x0);
+    // Only the steps whose major coordinate lands on a pixel of the buffer can
+    // plot anything: skip the rest, advancing the minor axis by the same steps.
+    const int32_t extent = x_major ? PICTURE_WIDTH : PICTURE_HEIGHT;
+    const int32_t first = std::max(x0, -2), last = std::min(x1, 4 * extent - 3);
+    if (first > last) return;
+    int32_t minor = int32_t(int64_t(y0) * (1 << QPX_TO_FX16_SHIFT) + LINE_CENTRE + int64_t(first - x0) * step);
+    for (int32_t major = first; major <= last; ++major, minor += step) {
+        const int32_t centre = minor >> QPX_TO_FX16_SHIFT;
+        for (int32_t j = 0; j < width; ++j) {
+            // Width 1 plots the centre; wider lines stack points a pixel apart.
+            const int32_t m = width == 1 ? centre : centre - 2 * width + 4 * j;
+            if (x_major)
+                raster_plot(buffer, major, m, colour);
+            else
+                raster_plot(buffer, m, major, colour);
+        }
     }
 }

@@ -10,6 +10,7 @@
 #include "tools/assets/item_export.h"
 #include "tools/assets/sha256.h"
 #include "output/output_file.h"
+#include "output/stop_signals.h"
 #include "output/png_image.h"
 
 namespace {
@@ -89,6 +90,7 @@ bool ends_with(const std::string& text, const std::string& end) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    stop_signals_catch();  // an interrupted run leaves no partial file
     if (argc < 2) return usage_error("no command given");
     const std::string command = argv[1];
     if (command == "--help" && argc == 2) {

@@ -25,6 +25,7 @@
 #include "core/screen.h"
 #include "output/output_file.h"
 #include "output/png_image.h"
+#include "output/stop_signals.h"
 #include "output/wav_writer.h"
 #include "runner/frame.h"
 #include "runner/offline_demo.h"
@@ -46,7 +47,6 @@ constexpr int MAX_X264_CRF = 51;
 // A song that has not reached its end (or --until) after this long never will.
 constexpr int MAX_RUN_MS = 30 * 60 * 1000;
 constexpr int EXIT_USAGE = 2;
-constexpr int EXIT_SIGNAL_BASE = 128;  // the shell's status for a program ended by signal N
 constexpr size_t LOG_BUFFER_BYTES = 1 << 16;
 
 struct options {
@@ -100,7 +100,8 @@ void usage(FILE* out) {
                  "  --help, --version\n"
                  "\n"
                  "A failed or interrupted run leaves no output file behind.\n"
-                 "Exit status: 0 done, 1 failed, 2 bad usage, 130/143 interrupted.\n",
+                 "Exit status: 0 done, 1 failed, 2 bad usage, 128 + N ended by signal N\n"
+                 "(130 for Ctrl-C, 143 for SIGTERM).\n",
                  PROGRAM, PROGRAM);
 }
 
@@ -120,10 +121,9 @@ video_pipe* running_video = nullptr;
     std::exit(1);
 }
 
-// Ctrl-C or SIGTERM: stop ffmpeg, remove every partial file, and end with
-// the status a shell expects of a program that signal ended.
-extern "C" void on_stop_signal(int sig) {
-    // ffmpeg's output is about to be removed: nothing of it is worth a clean end.
+// A signal ends the run: ffmpeg's output is about to be removed, so nothing of
+// it is worth a clean end.
+void kill_ffmpeg() {
     const int pid = video_running_pid;
     if (pid > 0) {
         kill(pid, SIGKILL);
@@ -131,18 +131,6 @@ extern "C" void on_stop_signal(int sig) {
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    output_remove_partials();
-    _exit(EXIT_SIGNAL_BASE + sig);
-}
-
-void catch_stop_signals() {
-    struct sigaction sa {};
-    sa.sa_handler = on_stop_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaddset(&sa.sa_mask, SIGINT);
-    sigaddset(&sa.sa_mask, SIGTERM);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
 }
 
 int parse_int(const std::string& option, const char* text, int low, int high) {
@@ -273,12 +261,16 @@ bool stderr_is_terminal() {
 #endif
 }
 
+// The bar runs from 0 to 100 % over the frames the run is to draw: from
+// --from (or the start) to --until, the demo's end, or a stills-only run's
+// last still.
 struct progress {
     bool on = stderr_is_terminal();
+    int64_t first = 0, count = 0;  // frames of the range; count 0 while unknown
     int last_percent = -1;
-    void show(int position, int64_t frame) {
-        if (!on) return;
-        const int percent = std::clamp(position, 0, 3000) / 30;
+    void show(int64_t frame, int position) {
+        if (!on || count <= 0) return;
+        const int percent = int(std::clamp<int64_t>((frame - first) * 100 / std::max<int64_t>(count - 1, 1), 0, 100));
         if (percent == last_percent) return;
         last_percent = percent;
         std::fprintf(stderr, "\r[%-50s] %3d%%  frame %lld, position %d", std::string(size_t(percent / 2), '#').c_str(),
@@ -286,7 +278,7 @@ struct progress {
         std::fflush(stderr);
     }
     void done() {
-        if (on) std::fprintf(stderr, "\r%*s\r", 100, "");
+        if (on && last_percent >= 0) std::fprintf(stderr, "\r%*s\r", 100, "");
     }
 };
 
@@ -354,11 +346,54 @@ int main(int argc, char** argv) {
 #endif
     const options opt = parse(argc, argv);
     if (opt.list_scenes) return list_scenes();
-    catch_stop_signals();
+    stop_signals_hook(kill_ffmpeg);
+    stop_signals_catch();
     if (!opt.video.empty() && !ffmpeg_available()) fail("ffmpeg is not installed, so no video can be made");
     // Before any output is opened: opening a FIFO waits for its reader.
     if (video_container(opt.video) == "mp4" && output_is_stream(opt.video))
         fail(opt.video + ": an .mp4 video cannot be written to a FIFO or device; use .mkv or .webm");
+
+    const auto wall_start = std::chrono::steady_clock::now();
+    offline_demo demo;
+    // The sound is kept only for the outputs that carry it: a --log or
+    // --stills run stays the same size however long it runs.
+    demo.keep_audio = !opt.wav.empty() || !opt.video.empty();
+    if (!offline_start(demo, opt.fps))
+        fail(std::string("the sound system did not start: ") + (*load_error ? load_error : driver_error));
+    // The song map places --from, --until and --at on the frame grid: needed
+    // to start at --from, to refuse an --until before it, and for the bar.
+    progress bar;
+    const bool stills_only = opt.log.empty() && opt.wav.empty() && opt.video.empty();
+    int64_t first = 0;
+    if (opt.has_from || bar.on) {
+        static song_map map;
+        build_song_map(map);
+        if (opt.has_from) {
+            first = first_frame_at(map, opt.from, opt.fps);
+            if (first < 0) fail("the demo ends before --from " + moment_name(opt.from));
+        }
+        const int64_t until = opt.has_until ? first_frame_at(map, opt.until, opt.fps) : -1;
+        if (until >= 0 && until < first)
+            usage_error("--until " + moment_name(opt.until) + " comes before --from " + moment_name(opt.from));
+        moment demo_end;
+        demo_end.position = LAST_POSITION + 1;
+        int64_t last = until >= 0 ? until : first_frame_at(map, demo_end, opt.fps);
+        int64_t last_still = -1;
+        for (const moment& m : opt.at) {
+            const int64_t at = first_frame_at(map, m, opt.fps);
+            if (at >= 0 && at < first) fail("--at " + moment_name(m) + " comes before --from " + moment_name(opt.from));
+            last_still = at < 0 ? last : std::max(last_still, at);
+        }
+        if (stills_only && last_still >= 0) last = std::min(last, last_still);
+        bar.first = first;
+        bar.count = last >= first ? last - first + 1 : 0;
+        if (opt.has_from) {
+            const demo_moment start = seek_demo(map, first, opt.fps);
+            demo.frame = start.frame;
+            demo.samples_done = start.produced;
+        }
+    }
+    const int64_t first_sample = demo.samples_done;
 
     // Every output is opened before the first frame, so a path that cannot
     // be written fails at once rather than after the whole render.
@@ -382,23 +417,6 @@ int main(int argc, char** argv) {
         running_video = &video;
     }
 
-    const auto wall_start = std::chrono::steady_clock::now();
-    offline_demo demo;
-    if (!offline_start(demo, opt.fps))
-        fail(std::string("the sound system did not start: ") + (*load_error ? load_error : driver_error));
-    if (opt.has_from) {
-        static song_map map;
-        build_song_map(map);
-        const int64_t first = first_frame_at(map, opt.from, opt.fps);
-        if (first < 0) fail("the demo ends before --from " + moment_name(opt.from));
-        for (const moment& m : opt.at)
-            if (first_frame_at(map, m, opt.fps) < first)
-                fail("--at " + moment_name(m) + " comes before --from " + moment_name(opt.from));
-        const demo_moment start = seek_demo(map, first, opt.fps);
-        demo.frame = start.frame;
-        demo.samples_done = start.produced;
-    }
-    progress bar;
     std::vector<uint8_t> rgb;
     // Stills due, in the order given; each is written once, at the first frame that reaches it.
     std::vector<moment> stills_due = opt.at;
@@ -409,7 +427,7 @@ int main(int argc, char** argv) {
         const offline_frame f = offline_next_frame(demo);
         ++frames;
         last_position = f.position;
-        bar.show(f.position, f.index);
+        bar.show(f.index, f.position);
         if (!opt.log.empty()) {
             std::snprintf(line, sizeof line, "%lld\t%d\t%d\t%016llx\t%016llx\t%.1f\n",
                           static_cast<long long>(f.index), f.elapsed, f.position,
@@ -432,7 +450,8 @@ int main(int argc, char** argv) {
             if (!video_write(video, rgb.data(), rgb.size(), &error)) fail(opt.video + ": " + error);
         }
         const bool stop = opt.has_until ? moment_reached(opt.until, f.position, f.elapsed) : f.last;
-        if (stop) break;
+        // Stills alone are done once the last of them is written.
+        if (stop || (stills_only && stills_due.empty())) break;
         if (f.elapsed > MAX_RUN_MS)
             fail("the song is still at position " + std::to_string(f.position) + " after 30 minutes; stopped");
     }
@@ -456,7 +475,9 @@ int main(int argc, char** argv) {
     }
 
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-    const double duration = double(demo.samples_done) / OUTPUT_RATE_16_BIT;
+    // What this run covered: the frames it drew and the stretch of the demo
+    // they span (a clip's own length, not where it ends).
+    const double duration = double(demo.samples_done - first_sample) / OUTPUT_RATE_16_BIT;
     std::fprintf(stderr, "%s: %lld frames, %.1f s of demo, %.1f s wall time, %.1f frames/s\n", PROGRAM,
                  static_cast<long long>(frames), duration, wall, double(frames) / std::max(wall, 1e-9));
     return 0;

@@ -1,6 +1,7 @@
 #include "tools/capture/video_pipe.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -163,15 +164,42 @@ bool video_open(video_pipe& v, const std::string& container, const video_quality
     for (const std::string& a : video_codec(container, q)) args.push_back(a);
     for (const char* a : {"-pix_fmt", "yuv420p", "-f", "matroska"}) args.push_back(a);
     args.push_back(v.video_only);
-    signal(SIGPIPE, SIG_IGN);  // a dying ffmpeg shows as a failed write, not a killed process
     v.pid = run_ffmpeg(args, v.messages, &v.fd, -1, error);
     if (v.pid <= 0) remove_scratch(v);
     return v.pid > 0;
 }
 
+namespace {
+
+// A dying ffmpeg shows as a failed write, not as a SIGPIPE that ends the
+// program: the signal is held back during the write to ffmpeg and taken if
+// it came. (A broken pipe on standard output still ends the program.)
+ssize_t write_to_ffmpeg(int fd, const void* data, size_t bytes) {
+#if defined(__EMSCRIPTEN__)
+    return write(fd, data, bytes);  // no ffmpeg runs there
+#else
+    sigset_t pipe_signal, old;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
+    const ssize_t n = write(fd, data, bytes);
+    const int err = errno;
+    if (n < 0 && err == EPIPE) {
+        const timespec now{};
+        while (sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = err;
+    return n;
+#endif
+}
+
+}  // namespace
+
 bool video_write(video_pipe& v, const uint8_t* rgb, size_t bytes, std::string* error) {
     while (bytes > 0) {
-        const ssize_t n = write(v.fd, rgb, bytes);
+        const ssize_t n = write_to_ffmpeg(v.fd, rgb, bytes);
         if (n < 0) {
             if (errno == EINTR) continue;
             // ffmpeg stopped reading: its own words say why.

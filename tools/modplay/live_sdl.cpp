@@ -2,6 +2,7 @@
 // render engine; the main thread reads the keys, shows where the song is and
 // makes every change to the engine with the audio thread locked out.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/time_units.h"
@@ -33,6 +35,48 @@ constexpr size_t ROW_LOG_ROOM = 64;   // rows one device buffer can start, with 
 // A device that takes no samples for this long while playing has failed.
 constexpr uint32_t DEVICE_STALL_MS = 5000;
 constexpr size_t KEY_BYTES = 64;
+
+// SDL is opened here, when the player plays live, and nowhere else: renders,
+// --info, --rows and --version start without it (through sdl12-compat it
+// brings in SDL2 and the libraries of every display and sound server).
+constexpr const char* SDL_LIBRARY = "libSDL-1.2.so.0";
+struct sdl_calls {
+    decltype(&SDL_Init) init;
+    decltype(&SDL_GetError) get_error;
+    decltype(&SDL_Quit) quit;
+    decltype(&SDL_OpenAudio) open_audio;
+    decltype(&SDL_PauseAudio) pause_audio;
+    decltype(&SDL_GetTicks) get_ticks;
+    decltype(&SDL_Delay) delay;
+    decltype(&SDL_GetAudioStatus) get_audio_status;
+    decltype(&SDL_CloseAudio) close_audio;
+    decltype(&SDL_LockAudio) lock_audio;
+    decltype(&SDL_UnlockAudio) unlock_audio;
+};
+sdl_calls sdl;
+
+// Null when every call was found, else why not.
+const char* open_sdl() {
+    void* library = dlopen(SDL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return dlerror();
+    bool found = true;
+    const auto find = [&](auto& call, const char* symbol) {
+        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, symbol));
+        found = found && call != nullptr;
+    };
+    find(sdl.init, "SDL_Init");
+    find(sdl.get_error, "SDL_GetError");
+    find(sdl.quit, "SDL_Quit");
+    find(sdl.open_audio, "SDL_OpenAudio");
+    find(sdl.pause_audio, "SDL_PauseAudio");
+    find(sdl.get_ticks, "SDL_GetTicks");
+    find(sdl.delay, "SDL_Delay");
+    find(sdl.get_audio_status, "SDL_GetAudioStatus");
+    find(sdl.close_audio, "SDL_CloseAudio");
+    find(sdl.lock_audio, "SDL_LockAudio");
+    find(sdl.unlock_audio, "SDL_UnlockAudio");
+    return found ? nullptr : "the SDL library lacks a call this player needs";
+}
 
 render_engine engine;                 // touched only by the audio thread once playing, or under SDL_LockAudio
 
@@ -107,15 +151,15 @@ struct live_player {
 
     // Makes the engine follow the keys; the audio thread is locked out meanwhile.
     void apply() {
-        if (state.paused != applied.paused) SDL_PauseAudio(state.paused ? 1 : 0);
+        if (state.paused != applied.paused) sdl.pause_audio(state.paused ? 1 : 0);
         const bool change = state.volume_db != applied.volume_db || state.looping != applied.looping ||
                             state.seek_to >= 0;
         if (!change) {
             applied = state;
             return;
         }
-        SDL_LockAudio();
-        engine.gain_q16 = int32_t((int64_t(o.settings.gain_q16) * gain_q16_of(state.volume_db)) >> 16);
+        sdl.lock_audio();
+        pt_mixer.output_gain = int32_t((int64_t(o.settings.gain_q16) * gain_q16_of(state.volume_db)) >> 16);
         if (state.looping != applied.looping) {
             // Looping: the song comes round for ever, so neither its end nor a
             // fade-out at its end apply (a --seconds limit still does).
@@ -129,7 +173,7 @@ struct live_player {
             publish_song_state();
             state.seek_to = -1;
         }
-        SDL_UnlockAudio();
+        sdl.unlock_audio();
         applied = state;
     }
 
@@ -170,8 +214,12 @@ int play_live(const live_options& o, const char* title, const std::string& name,
     // A device that writes to a pipe (SDL's disk driver on a FIFO) whose
     // reader goes away fails its writes instead of ending the program.
     std::signal(SIGPIPE, SIG_IGN);
-    if (SDL_Init(SDL_INIT_AUDIO) < 0) {
-        std::fprintf(stderr, "%s: no sound device; use -o FILE to render to a file (%s)\n", TOOL, SDL_GetError());
+    if (const char* why = open_sdl()) {
+        std::fprintf(stderr, "%s: no sound device; use -o FILE to render to a file (%s)\n", TOOL, why);
+        return 1;
+    }
+    if (sdl.init(SDL_INIT_AUDIO) < 0) {
+        std::fprintf(stderr, "%s: no sound device; use -o FILE to render to a file (%s)\n", TOOL, sdl.get_error());
         return 1;
     }
     engine = render_engine{};
@@ -183,7 +231,7 @@ int play_live(const live_options& o, const char* title, const std::string& name,
     engine.fade_frames = o.fade_frames;
     if (!render_start(engine, o.settings)) {
         std::fprintf(stderr, "%s: %s: the tick source refuses this tick rate\n", TOOL, name.c_str());
-        SDL_Quit();
+        sdl.quit();
         return 1;
     }
     for (auto& p : shown.peak) p.store(0);
@@ -198,9 +246,9 @@ int play_live(const live_options& o, const char* title, const std::string& name,
     want.callback = audio_callback;
     // Nothing to receive the obtained format: SDL converts to whatever the device
     // plays, as the demo's own driver asks.
-    if (SDL_OpenAudio(&want, nullptr) < 0) {
-        std::fprintf(stderr, "%s: no sound device; use -o FILE to render to a file (%s)\n", TOOL, SDL_GetError());
-        SDL_Quit();
+    if (sdl.open_audio(&want, nullptr) < 0) {
+        std::fprintf(stderr, "%s: no sound device; use -o FILE to render to a file (%s)\n", TOOL, sdl.get_error());
+        sdl.quit();
         return 1;
     }
     live_player player(o);
@@ -226,12 +274,12 @@ int play_live(const live_options& o, const char* title, const std::string& name,
                      o.settings.tracker_timing ? "tracker timing" : "demo timing",
                      keys ? "space pauses, arrows seek, q quits" : "Ctrl-C stops");
     static const int64_t no_orders[ORDER_SLOTS] = {};
-    SDL_PauseAudio(0);
+    sdl.pause_audio(0);
     unsigned long long last_samples = 0;
-    uint32_t last_progress = SDL_GetTicks();
+    uint32_t last_progress = sdl.get_ticks();
     bool device_failed = false;
     while (!shown.finished.load() && !interrupted && !player.state.quit) {
-        SDL_Delay(POLL_MS);
+        sdl.delay(POLL_MS);
         char bytes[KEY_BYTES];
         const size_t n = keyboard_read(bytes, sizeof bytes);
         for (size_t k = 0; k < n;) {
@@ -250,21 +298,21 @@ int play_live(const live_options& o, const char* title, const std::string& name,
         }
         // The device stopped taking samples (SDL closed it, or it hangs).
         const unsigned long long samples = shown.samples.load();
-        const uint32_t now = SDL_GetTicks();
+        const uint32_t now = sdl.get_ticks();
         if (samples != last_samples || player.state.paused) {
             last_samples = samples;
             last_progress = now;
-        } else if (now - last_progress > DEVICE_STALL_MS || SDL_GetAudioStatus() == SDL_AUDIO_STOPPED) {
+        } else if (now - last_progress > DEVICE_STALL_MS || sdl.get_audio_status() == SDL_AUDIO_STOPPED) {
             device_failed = true;
             break;
         }
         if (terminal) draw(player.lines(terminal_width()), false);
     }
     // Let the device play out the last buffer it was given.
-    if (shown.finished.load() && !interrupted) SDL_Delay(MS_PER_SECOND * AUDIO_BUFFER_SAMPLES / rate);
+    if (shown.finished.load() && !interrupted) sdl.delay(MS_PER_SECOND * AUDIO_BUFFER_SAMPLES / rate);
     keyboard_end();
-    SDL_CloseAudio();
-    SDL_Quit();
+    sdl.close_audio();
+    sdl.quit();
     if (terminal) draw(player.lines(terminal_width()), true);
     if (device_failed) {
         std::fprintf(stderr, "%s: %s: the sound device stopped taking samples\n", TOOL, name.c_str());

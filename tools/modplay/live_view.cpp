@@ -81,14 +81,23 @@ std::vector<std::string> live_lines(const live_state& s, int width) {
         const int room = width - 1 - int(line.size()) - 3;
         const int cells = std::clamp(room / s.channels - 1, 1, BAR_CELLS);
         line += "  ";
-        for (int c = 0; c < s.channels; ++c) line += (c == 0 ? "[" : "|") + level_bar(s.levels[c], cells);
+        // Appended piece by piece: `"[" + string` (an insert at 0) trips GCC 12's
+        // false -Wrestrict at -O3.
+        for (int c = 0; c < s.channels; ++c) {
+            line += c == 0 ? '[' : '|';
+            line += level_bar(s.levels[c], cells);
+        }
         line += "]";
     }
     std::vector<std::string> lines{line};
     if (s.names)
         for (int c = 0; c < s.channels; ++c) {
             std::snprintf(text, sizeof text, "  %2d [", c + 1);
-            lines.push_back(text + level_bar(s.levels[c], BAR_CELLS) + "] " + (*s.names)[size_t(c)]);
+            std::string named = text;
+            named += level_bar(s.levels[c], BAR_CELLS);
+            named += "] ";
+            named += (*s.names)[size_t(c)];
+            lines.push_back(named);
         }
     for (std::string& l : lines)
         if (width > 1 && l.size() >= size_t(width)) l.resize(size_t(width - 1));

@@ -17,6 +17,7 @@
 
 #include "assets/catalogue.h"
 #include "core/shared_rand.h"
+#include "output/stop_signals.h"
 #include "sound/loader.h"
 #include "sound/pt_driver.h"
 #include "sound/replayer.h"
@@ -56,9 +57,8 @@ struct options {
     bool builtin = false;
 };
 
+// The signal that stops live play, 0 until one comes.
 volatile sig_atomic_t interrupted = 0;
-
-void on_interrupt(int) { interrupted = 1; }
 
 void usage(FILE* to) {
     std::fprintf(to,
@@ -126,7 +126,8 @@ void usage(FILE* to) {
                  "  q, Escape       quit (the terminal is left as it was, also after Ctrl-C,\n"
                  "                  SIGTERM or a failure of the sound device)\n"
                  "\n"
-                 "Exit status: 0 success, 1 bad input or failure, 2 usage error.\n",
+                 "Exit status: 0 success, 1 bad input or failure, 2 usage error, 128 + N ended\n"
+                 "by signal N (130 for Ctrl-C); no partial output file is left.\n",
                  TOOL, TOOL, flac_available() ? "through libFLAC" : "not in this build");
 }
 
@@ -320,30 +321,29 @@ std::string clock_text(uint64_t frames, int rate, bool millis) {
     return text;
 }
 
-// Plays the song through the ticks alone (nothing mixed) to find how long it
-// lasts and where each order position starts.
+// Runs the song through its ticks alone (nothing mixed) to find how long it
+// lasts and where each order position starts. A song that never comes round
+// plays each of its passes to the cap, so its first pass tells the whole
+// length: n passes are n times the cap, found without replaying them.
 song_map map_song(const std::vector<uint8_t>& module, const options& o, const std::string& name) {
     std::vector<uint8_t> copy = module;
     load(copy, o, name);
     render_engine e;
-    render_settings dry = o.play;
-    dry.mix = false;
-    e.sample_limit = uint64_t(std::llround(o.seconds * o.play.rate));
     e.stop_at_song_end = o.until_song_end;
     e.repeats = std::max(1u, o.loops);
-    if (!render_start(e, dry)) fail(name, "the tick source refuses this tick rate");
-    song_map map;
-    std::fill(std::begin(map.order_start), std::end(map.order_start), -1);
-    std::vector<uint8_t> block(size_t(AUDIO_BUFFER_SAMPLES) * e.frame_bytes());
-    for (;;) {
-        const size_t n = render_fill(e, block.data(), AUDIO_BUFFER_SAMPLES);
-        for (const row_event& r : e.pending_rows)
-            if (map.order_start[r.order] < 0) map.order_start[r.order] = int64_t(r.sample);
-        e.pending_rows.clear();
-        if (n < size_t(AUDIO_BUFFER_SAMPLES)) break;
+    if (!render_start(e, o.play)) fail(name, "the tick source refuses this tick rate");
+    const uint64_t limit = uint64_t(std::llround(o.seconds * o.play.rate));
+    if (o.until_song_end && e.repeats > 1) {
+        const uint64_t cap = uint64_t(std::llround(LONGEST_SONG_SECONDS * o.play.rate));
+        e.repeats = 1;
+        song_map first = render_map(e, cap);
+        if (!e.ended) {
+            first.frames = cap * std::max(1u, o.loops);
+            return first;
+        }
+        e.repeats = o.loops;
     }
-    map.frames = e.samples_out;
-    return map;
+    return render_map(e, limit);
 }
 
 void print_info(const uint8_t* module, const std::string& name, module_form form, uint64_t frames, int rate) {
@@ -424,11 +424,6 @@ int render(const options& o, const std::string& name, uint64_t total) {
         const size_t n = render_fill(e, block.data(), AUDIO_BUFFER_SAMPLES);
         if (!o.wav.empty() && n > 0 && !sound_write(w, block.data(), n, error)) fail(o.wav, error);
         if (o.rows) print_rows(e);
-        if (interrupted) {
-            sound_abandon(w);
-            if (progress) std::fputc('\n', stderr);
-            fail(o.wav.empty() ? name : o.wav, "interrupted");
-        }
         if (progress && int(e.samples_out / e.rate) != shown_second) {
             shown_second = int(e.samples_out / e.rate);
             show_progress(e, total);
@@ -456,8 +451,9 @@ int main(int argc, char** argv) {
     if (form == module_form::split_eight && !join_split_patterns(module)) fail(name, "truncated: the file ends inside its patterns");
     if (form == module_form::odd_channels && !pad_odd_channels(module)) fail(name, "truncated: the file ends inside its patterns");
 
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
+    // A signal ends a render or a pass over the song at once (no partial
+    // file is left); live play stops its own way, below.
+    stop_signals_catch();
 
     const bool live = o.wav.empty() && !o.rows && !o.info;
     const bool progress = live || (!o.wav.empty() && isatty(STDERR_FILENO));
@@ -488,5 +484,10 @@ int main(int argc, char** argv) {
     live_o.map = &map;
     live_o.module = original.data();
     set_fade(live_o.fade_end, live_o.fade_frames, o, total);
-    return play_live(live_o, title, name, interrupted);
+    // Live play closes its device, gives the terminal back and says what it
+    // played before the signal ends it.
+    stop_signals_defer(&interrupted);
+    const int status = play_live(live_o, title, name, interrupted);
+    if (interrupted) stop_signals_exit(interrupted);
+    return status;
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
+#include <iterator>
 
 #include "sound/mixer.h"
 #include "sound/pt_driver.h"
@@ -14,46 +14,7 @@
 
 namespace {
 
-constexpr int GAIN_SHIFT = 16;
-constexpr int U8_SHIFT = 9;         // the mixer's 8-bit output keeps the accumulator's top bits
 constexpr int32_t U8_SILENCE = 128;
-
-// The mix hook reaches the engine through this: the sound system is one per process.
-render_engine* active = nullptr;
-
-template <typename T>
-T clip(render_engine& e, int64_t v, int64_t low, int64_t high) {
-    if (v < low || v > high) {
-        ++e.clipped;
-        v = std::clamp(v, low, high);
-    }
-    return T(v);
-}
-
-// The mixer's own conversion, with the gain applied to the accumulators first
-// and every sample beyond the range counted.
-int mix_with_gain(void* out, int count, int sixteen) {
-    render_engine& e = *active;
-    const int done = e.channels == 2 ? pt_mixstereo(out, count, sixteen) : pt_mixmono(out, count, sixteen);
-    if (!done) return 0;
-    const int samples = count * e.channels;
-    const int32_t* acc = pt_mixer.mix_buffer;
-    if (sixteen) {
-        auto* o = static_cast<int16_t*>(out);
-        for (int n = 0; n < samples; ++n)
-            o[n] = clip<int16_t>(e, (int64_t(acc[n]) * e.gain_q16) >> GAIN_SHIFT,
-                                 std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
-    } else {
-        auto* o = static_cast<uint8_t*>(out);
-        for (int n = 0; n < samples; ++n)
-            o[n] = uint8_t(clip<int32_t>(e, ((int64_t(acc[n]) * e.gain_q16) >> GAIN_SHIFT) >> U8_SHIFT,
-                                         std::numeric_limits<int8_t>::min(), std::numeric_limits<int8_t>::max()) +
-                           U8_SILENCE);
-    }
-    return 1;
-}
-
-int mix_nothing(void*, int, int) { return 1; }
 
 // Called right after the callback ran a tick.
 void observe_tick(render_engine& e) {
@@ -114,11 +75,10 @@ bool render_start(render_engine& e, const render_settings& settings) {
     e.rate = settings.rate;
     e.channels = settings.stereo ? 2 : 1;
     e.bytes_per_sample = settings.rate >= OUTPUT_RATE_16_BIT ? 2 : 1;
-    e.gain_q16 = settings.gain_q16;
     song_timing = settings.tracker_timing ? replay_timing::tracker : replay_timing::demo;
     pt_mixer.interpolate = settings.interpolate;
-    active = &e;
-    pt_ticks.mix = settings.mix ? mix_with_gain : mix_nothing;
+    pt_mixer.output_gain = settings.gain_q16;
+    pt_mixer.clipped = 0;
     pt_ticks.frame_samples = e.channels;
     pt_ticks.follow_tempo = settings.tracker_timing;
     if (!pt_startoffline(settings.ticks_per_second)) return false;
@@ -137,22 +97,29 @@ size_t render_fill(render_engine& e, uint8_t* out, size_t frames) {
     size_t done = 0;
     while (done < frames) {
         if (e.sample_limit != 0 && e.samples_out >= e.sample_limit) break;
+        size_t n = 0;  // frames written straight into `out`
         if (e.chunk_pos == e.chunk_len) {
             if (e.ended) break;
-            // Mixes the rest of this tick, then runs the next tick.
+            // Mixes the rest of this tick, then runs the next tick: straight
+            // into `out` when the whole tick is wanted there.
             const size_t tick = size_t(pt_ticks.carry_samples);
-            pt_audiocallback(nullptr, e.chunk.data(), int(tick * frame));
-            e.chunk_pos = 0;
-            e.chunk_len = tick;
+            const bool whole = tick <= frames - done && (e.sample_limit == 0 || tick <= e.sample_limit - e.samples_out);
+            pt_audiocallback(nullptr, whole ? out + done * frame : e.chunk.data(), int(tick * frame));
+            e.clipped = pt_mixer.clipped;
             e.samples_mixed += tick;
             observe_tick(e);
+            e.chunk_pos = 0;
+            e.chunk_len = whole ? 0 : tick;
+            if (whole) n = tick;
         }
-        size_t n = std::min(e.chunk_len - e.chunk_pos, frames - done);
-        if (e.sample_limit != 0) n = size_t(std::min<uint64_t>(n, e.sample_limit - e.samples_out));
-        std::memcpy(out + done * frame, e.chunk.data() + e.chunk_pos * frame, n * frame);
+        if (n == 0) {
+            n = std::min(e.chunk_len - e.chunk_pos, frames - done);
+            if (e.sample_limit != 0) n = size_t(std::min<uint64_t>(n, e.sample_limit - e.samples_out));
+            std::memcpy(out + done * frame, e.chunk.data() + e.chunk_pos * frame, n * frame);
+            e.chunk_pos += n;
+        }
         if (e.fade_frames != 0 && e.samples_out + n + e.fade_frames > e.fade_end)
             fade(e, out + done * frame, n);
-        e.chunk_pos += n;
         e.samples_out += n;
         done += n;
     }
@@ -161,18 +128,24 @@ size_t render_fill(render_engine& e, uint8_t* out, size_t frames) {
 
 namespace {
 
+struct seek_watch {
+    render_engine& e;
+    song_map* map;  // where the order positions start, when wanted
+};
+
 // Follows the rows as the seek replays them, so the song's end is seen.
 bool follow_seek_tick(void* user) {
-    render_engine& e = *static_cast<render_engine*>(user);
-    e.samples_mixed = uint64_t(pt_ticks.samples_done);
-    observe_tick(e);
-    e.pending_rows.clear();
-    return !e.ended;
+    seek_watch& w = *static_cast<seek_watch*>(user);
+    w.e.samples_mixed = uint64_t(pt_ticks.samples_done);
+    observe_tick(w.e);
+    if (w.map)
+        for (const row_event& r : w.e.pending_rows)
+            if (w.map->order_start[r.order] < 0) w.map->order_start[r.order] = int64_t(r.sample);
+    w.e.pending_rows.clear();
+    return !w.e.ended;
 }
 
-}  // namespace
-
-void render_seek(render_engine& e, uint64_t target) {
+void seek_watched(render_engine& e, uint64_t target, song_map* map) {
     // The song starts again: so does everything counted since its start.
     e.rows_seen = 0;
     e.positions_seen = 0;
@@ -180,7 +153,20 @@ void render_seek(render_engine& e, uint64_t target) {
     e.ended = false;
     std::memset(e.played, 0, sizeof e.played);
     e.pending_rows.clear();
-    const int64_t reached = pt_seek(int64_t(target), follow_seek_tick, &e);
+    seek_watch watch{e, map};
+    const int64_t reached = pt_seek(int64_t(target), follow_seek_tick, &watch);
     e.samples_out = e.samples_mixed = uint64_t(reached);
     e.chunk_pos = e.chunk_len = 0;
+}
+
+}  // namespace
+
+void render_seek(render_engine& e, uint64_t target) { seek_watched(e, target, nullptr); }
+
+song_map render_map(render_engine& e, uint64_t limit) {
+    song_map map;
+    std::fill(std::begin(map.order_start), std::end(map.order_start), -1);
+    seek_watched(e, limit, &map);
+    map.frames = e.samples_out;
+    return map;
 }

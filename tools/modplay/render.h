@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sound/loader.h"
+#include "sound/mixer.h"
 #include "sound/pt_driver.h"
 
 struct row_event {
@@ -25,15 +26,13 @@ struct render_settings {
     bool tracker_timing = true;
     bool stereo = false;
     bool interpolate = false;
-    int32_t gain_q16 = 1 << 16;    // output gain, 16.16 fixed point
-    bool mix = true;               // false: only run the ticks (to measure the song)
+    int32_t gain_q16 = OUTPUT_GAIN_UNITY;  // output gain, 16.16 fixed point: the mixer's output_gain
 };
 
 struct render_engine {
     int rate = 0;
     int channels = 1;              // samples per frame
     int bytes_per_sample = 0;      // 2 (signed 16-bit) or 1 (unsigned 8-bit)
-    int32_t gain_q16 = 1 << 16;
     bool stop_at_song_end = true;
     uint64_t sample_limit = 0;     // frames; 0 = no limit
     unsigned repeats = 1;          // times the song plays before it ends; 0 = for ever
@@ -81,3 +80,9 @@ struct song_map {
     uint64_t frames = 0;                 // the length of the whole run
     int64_t order_start[ORDER_SLOTS];
 };
+
+// The song's map from its ticks alone (nothing mixed, the voices moved on as
+// mixing would move them), from its start to output frame `limit` or to its
+// end as the engine's repeats and stop_at_song_end say. The engine is left
+// at that point, as render_seek leaves it.
+song_map render_map(render_engine& e, uint64_t limit);

@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <initializer_list>
 #include <cstdlib>
+
+#include "output/stop_signals.h"
 
 namespace {
 
@@ -26,14 +27,6 @@ void enter_raw() {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-}
-
-// A crash (in the audio thread as much as anywhere) gives the terminal back
-// before the default action ends the program.
-void on_crash(int signal) {
-    restore();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
 }
 
 void on_continue(int);
@@ -60,7 +53,9 @@ bool keyboard_begin() {
         return false;
     active = 1;
     std::atexit(keyboard_end);
-    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(s, on_crash);
+    // Every signal that ends the player, and every crash (in the audio thread
+    // as much as anywhere), gives the terminal back first.
+    stop_signals_hook(restore);
     std::signal(SIGTSTP, on_stop);
     std::signal(SIGCONT, on_continue);
     enter_raw();

@@ -5,9 +5,11 @@
 #include <cstddef>
 
 // Puts standard input (a terminal) into key-at-a-time mode without echo and
-// arranges for the saved settings to come back at exit, on a crash signal
-// and around a stop (Ctrl-Z). Ctrl-C still sends SIGINT. False (nothing
-// changed) when standard input is not a terminal.
+// arranges for the saved settings to come back at exit, around a stop
+// (Ctrl-Z), and on every signal that ends the program or crashes it (a hook
+// of output/stop_signals.h, whose handler the program installs). Ctrl-C
+// still sends SIGINT. False (nothing changed) when standard input is not a
+// terminal.
 bool keyboard_begin();
 // Gives the terminal its settings back; safe to call twice and from a signal
 // handler.

@@ -13,6 +13,7 @@
 #include "core/read_file.h"
 #include "core/screen.h"
 #include "output/png_image.h"
+#include "output/stop_signals.h"
 #include "tools/shape/shape_draw.h"
 #include "vector/cgm.h"
 
@@ -129,6 +130,7 @@ void tell(const char* in, const cgm_summary& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    stop_signals_catch();  // an interrupted run leaves no partial PNG
     const char* in = nullptr;
     const char* out = nullptr;
     int width = PICTURE_WIDTH, height = PICTURE_HEIGHT, scale = -1;
@@ -183,6 +185,13 @@ int main(int argc, char** argv) {
     cgm_summary summary;
     const vector_object* object = cgm ? vobj_from_cgm_bytes(bytes.data(), bytes.size(), &error, &summary)
                                       : vobj_from_bytes(bytes.data(), bytes.size(), &error);
+    if (!object && !cgm) {
+        // Without BEGMF the bytes were tried as a packed object only: a PNG or
+        // any other file is neither, which says more than the packed reason alone.
+        std::fprintf(stderr, "%s: %s: neither a packed vector object (%s) nor a CGM clear-text drawing (no BEGMF)\n",
+                     PROGRAM, name, error ? error : "unreadable");
+        return EXIT_FAILED;
+    }
     if (!object) {
         std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, name, error ? error : "cannot read it");
         return EXIT_FAILED;

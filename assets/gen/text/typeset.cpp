@@ -158,6 +158,36 @@ set_text typeset(const typeface_ptr& tf, std::string_view text, double pixel_siz
     return out;
 }
 
+bitmap_glyph strike_glyph(const typeface_ptr& tf, char32_t code_point, int pixel_height) {
+    FT_Face face = tf->face;
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixel_height)) != 0 || !FT_HAS_FIXED_SIZES(face)) {
+        std::fprintf(stderr, "ombrolux-gen-text: the font has no %d-pixel bitmaps\n", pixel_height);
+        std::exit(1);
+    }
+    const FT_UInt index = FT_Get_Char_Index(face, code_point);
+    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+        std::fprintf(stderr, "ombrolux-gen-text: the font has no glyph for U+%04X\n", unsigned(code_point));
+        std::exit(1);
+    }
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    bitmap_glyph g;
+    g.left = slot->bitmap_left;
+    g.baseline = slot->bitmap_top;
+    g.advance = int(slot->advance.x / FT_UNITS_PER_PIXEL);
+    g.ink.width = int(bm.width);
+    g.ink.height = int(bm.rows);
+    g.ink.pixels.assign(size_t(bm.width) * bm.rows, 0);
+    // One bit a pixel, most significant first (a grey strike is taken as it is).
+    for (unsigned r = 0; r < bm.rows; ++r)
+        for (unsigned c = 0; c < bm.width; ++c) {
+            const uint8_t* row = bm.buffer + ptrdiff_t(r) * bm.pitch;
+            const bool ink = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[c / 8] >> (7 - c % 8)) & 1 : row[c] >= 128;
+            g.ink.pixels[size_t(r) * bm.width + c] = ink ? 255 : 0;
+        }
+    return g;
+}
+
 void add_image(grey_image& onto, const grey_image& from, int x, int y, int intensity) {
     for (int r = 0; r < from.height; ++r)
         for (int c = 0; c < from.width; ++c) {

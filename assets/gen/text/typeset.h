@@ -36,6 +36,18 @@ typeface_ptr open_typeface(const char* path);
 // pixels, which keeps a book face's hairlines alive at screen sizes.
 set_text typeset(const typeface_ptr& face, std::string_view text, double pixel_size, double embolden = 0);
 
+// One glyph of a bitmap font's strike `pixel_height` pixels tall, as the font
+// draws it (full ink or none, nothing scaled), with `left` the pixel column
+// of its pen origin and `baseline` as for set_text. Exits with one error line
+// when the font has no such strike or no such glyph.
+struct bitmap_glyph {
+    grey_image ink;
+    int left = 0;      // pen origin to the image's first column, in pixels
+    int baseline = 0;  // row of `ink` the baseline runs along
+    int advance = 0;   // pixels to the next glyph
+};
+bitmap_glyph strike_glyph(const typeface_ptr& face, char32_t code_point, int pixel_height);
+
 // Adds `from` onto `onto` with its top-left corner at (x, y), scaling its
 // values by intensity / 255 and saturating at 255. Pixels falling outside
 // `onto` are a fault of the layout: the caller checks placements first.

@@ -1,0 +1,56 @@
+// The cathedral scene: a film clip on the cathedral maps, then from 2500 the
+// scrolling lettering, under rain. This file owns the lettering's start time.
+#include "assets/catalogue.h"
+#include "core/portable_math.h"
+#include "effects/overlays.h"
+#include "runner/runner_state.h"
+#include "runner/scenes/scenes.h"
+#include "runner/scenes/texture_scenes.h"
+#include "sound/songpos.h"
+
+namespace {
+
+constexpr int CATHEDRAL_ROWS_PER_MAP = 16;
+constexpr int FILM_FRAME_MS = 100;          // ten frames a second, looping
+constexpr int LETTERING_SCROLL_MS = 20;
+constexpr int LETTERING_ROWS_SHOWN = 999;   // the scroll starts again after 999 rows
+constexpr int LETTERING_LAG_MS = 200;       // the darkening layer trails by 200 ms
+constexpr int LETTERING_WAVE_MS = 500;
+
+}  // namespace
+
+int32_t cathedral_lettering_start = SCENE_NOT_STARTED;
+
+texture_map cathedral_map_at(int position) {
+    const bool low = position >= CATHEDRAL_LETTERING_POSITION &&
+                     (position % SONGPOS_ORDER_SCALE / CATHEDRAL_ROWS_PER_MAP) % 2 == 1;
+    return builtin_texture_map(low ? CATHEDRAL_2 : CATHEDRAL_1);
+}
+
+void reset_cathedral_scene() { cathedral_lettering_start = SCENE_NOT_STARTED; }
+
+void advance_cathedral_scene(const frame_span& span) {
+    if (span.position >= CATHEDRAL_LETTERING_POSITION && cathedral_lettering_start == SCENE_NOT_STARTED)
+        cathedral_lettering_start = span.first_ms;
+}
+
+void draw_cathedral_scene(int position, int elapsed) {
+    const texture_map map = cathedral_map_at(position);
+    const int g1 = layer_gain(elapsed, GAIN_1_MS), g2 = layer_gain(elapsed, GAIN_2_MS);
+    if (position < CATHEDRAL_LETTERING_POSITION) {
+        const int frame = (elapsed / FILM_FRAME_MS) % int(FILM_FRAMES);
+        render_film(work_buffer, map, asset_film_clip + frame * int(TEXTURE_BYTES), g1);
+    } else {
+        const int d = elapsed - cathedral_lettering_start;
+        const double w = portable_sin(elapsed * (1.0 / LETTERING_WAVE_MS));
+        const int shift_a = int(w * 30.0);
+        const int shift_b = int(w * 20.0 + 0.2);
+        // The remainder keeps the dividend's sign: the trailing layer starts
+        // above the strip (rowB <= 0) for its first 200 ms.
+        const int row_a = (d / LETTERING_SCROLL_MS) % LETTERING_ROWS_SHOWN;
+        const int row_b = ((d - LETTERING_LAG_MS) / LETTERING_SCROLL_MS) % LETTERING_ROWS_SHOWN;
+        render_lettering(work_buffer, map, asset_lettering_strip, row_a * TEXTURE_ROW + shift_a,
+                         row_b * TEXTURE_ROW + shift_b, g1, g2);
+    }
+    draw_rain(frame_target, elapsed);
+}
