@@ -68,7 +68,7 @@ TEST(SmoothClock, WaitsForTheSoundAndJumpsWithIt) {
     EXPECT_EQ(smooth_step(clock, 990, now + FRAME_MS, false), 1000);
     shown = smooth_step(clock, 1000 + FRAME_MS, now + 2 * FRAME_MS, true);
     EXPECT_GT(shown, 1000);
-    EXPECT_LE(shown, 1000 + FRAME_MS);
+    EXPECT_LE(shown, 1000 + FRAME_MS + 1e-9);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ bool redraw = false;  // a paused picture is drawn again after a seek
 demo_moment sought{};  // where that seek went
 smooth_clock picture_clock;
 bool sound_runs = false;  // at the latest frame: the sound moved
+int looped_scene = -1;    // the scene played again and again, or -1
 song_map song;        // the same for every run: the song is deterministic
 std::string text_out;  // the latest string handed to the page
 
@@ -99,6 +100,7 @@ void publish() {
             o.audio = ({pulls : $6, pulledSamples : $7, firstSample : $8, totalMs : $9, maxMs : $10,
                         heardMs : $11, silent : !!$12, runs : !!$14});
             o.volume = $13;
+            o.loop = UTF8ToString($15);
             if (o.trace && o.state === "running" && !o.paused) o.trace.push(o.time);
             if (o.debugTrace) o.debugTrace.push([o.time, o.audio.heardMs, o.audio.runs, performance.now()]);
             if (o.state !== o.shownState || o.paused !== o.shownPaused) {
@@ -110,7 +112,7 @@ void publish() {
         PHASE_NAMES[int(current)], started ? shown.position : SONGPOS_BEFORE_FIRST_TICK, frames, shown.elapsed,
         web_audio_paused(), demo_chapters[chapter_at(shown.position)].name, cost.pulls, double(cost.pulled_samples),
         double(cost.first_sample), cost.total_ms, cost.max_ms, int(ms_of_samples(last_heard_sample())),
-        web_audio_silent(), runner.volume_left, sound_runs);
+        web_audio_silent(), runner.volume_left, sound_runs, looped_scene >= 0 ? demo_chapters[looped_scene].name : "");
 }
 
 void drop_pending_events() {
@@ -129,6 +131,7 @@ void begin_run() {
     shown = {};
     redraw = false;
     smooth_reset(picture_clock, 0, emscripten_get_now());
+    looped_scene = -1;
     current = phase::running;
 }
 
@@ -139,12 +142,15 @@ void end_demo() {
     current = phase::ended;
 }
 
-void seek_to_ms(int64_t ms) {
-    sought = seek_demo(song, std::clamp<int64_t>(ms, 0, total_ms() - 1), LIVE_FPS);
+// To frame `frame` of a grid of `fps` frames a second.
+void seek_to_frame(int64_t frame, int fps) {
+    sought = seek_demo(song, frame, fps);
     web_audio_restart_at(sought.produced);
     smooth_reset(picture_clock, double(sought.elapsed), emscripten_get_now());
     redraw = true;
 }
+
+void seek_to_ms(int64_t ms) { seek_to_frame(std::clamp<int64_t>(ms, 0, total_ms() - 1), LIVE_FPS); }
 
 // A viewer action, as the desktop does it; moves go where seek_target_ms
 // says, and a move to the demo's end ends it (Page Down in the last scene).
@@ -155,6 +161,13 @@ bool act(viewer_action action) {
         case ACTION_PAUSE: web_audio_pause(!web_audio_paused()); return true;
         case ACTION_VOLUME_UP:
         case ACTION_VOLUME_DOWN: return act_on_runner(action);
+        case ACTION_STEP_FORWARD:
+        case ACTION_STEP_BACK:
+            // Playing, the first step pauses where the picture stands.
+            web_audio_pause(true);
+            seek_to_frame(step_frame(shown.elapsed, action == ACTION_STEP_FORWARD ? 1 : -1, total_ms()), STEP_FPS);
+            return true;
+        case ACTION_LOOP_SCENE: looped_scene = looped_scene >= 0 ? -1 : chapter_at(shown.position); return true;
         default: break;
     }
     const int64_t target = seek_target_ms(song, action, shown.elapsed, shown.position);
@@ -200,6 +213,13 @@ void run_demo_frame() {
         shown = sought;
         redraw = false;
         ++frames;
+    }
+    // A looped scene goes back to its start once the picture has left it (the end included).
+    if (looped_scene >= 0) {
+        if (const int64_t back = loop_target_ms(song, looped_scene, shown.position); back >= 0) {
+            seek_to_ms(back);
+            return;
+        }
     }
     if (frame_loop_done(shown.position)) end_demo();
 }
