@@ -131,22 +131,22 @@ DECISIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "decisions.
 
 # Keys as the page receives them (key, keyCode), and what each does in each
 # state: (default prevented, the state after it).
-KEY_EVENTS = {"Space": (" ", 32), "Enter": ("Enter", 13), "Escape": ("Escape", 27), "x": ("x", 88),
+KEY_EVENTS = {"Space": (" ", 32), ",": (",", 188), "Enter": ("Enter", 13), "Escape": ("Escape", 27), "x": ("x", 88),
               "q": ("q", 81), "Tab": ("Tab", 9), "F5": ("F5", 116), "ArrowRight": ("ArrowRight", 39),
-              "PageDown": ("PageDown", 34), "a": ("a", 65), "F6": ("F6", 117)}
+              "PageDown": ("PageDown", 34), "a": ("a", 65), "F6": ("F6", 117), ".": (".", 190)}
 KEY_TABLE = {
     "running": {"Space": (True, "paused"), "Enter": (False, "running"), "Escape": (True, "ended"),
                 "x": (True, "ended"), "q": (True, "ended"), "Tab": (False, "running"), "F5": (False, "running"),
                 "ArrowRight": (True, "running"), "PageDown": (True, "running"), "a": (False, "running"),
-                "F6": (False, "running")},
+                "F6": (False, "running"), ".": (True, "paused")},
     "paused": {"Space": (True, "running"), "Enter": (False, "paused"), "Escape": (True, "ended"),
                "x": (True, "ended"), "q": (True, "ended"), "Tab": (False, "paused"), "F5": (False, "paused"),
                "ArrowRight": (True, "paused"), "PageDown": (True, "paused"), "a": (False, "paused"),
-               "F6": (False, "paused")},
+               "F6": (False, "paused"), ".": (True, "paused")},
     "ended": {"Space": (True, "running"), "Enter": (True, "running"), "Escape": (False, "ended"),
               "x": (False, "ended"), "q": (False, "ended"), "Tab": (False, "ended"), "F5": (False, "ended"),
               "ArrowRight": (False, "ended"), "PageDown": (False, "ended"), "a": (False, "ended"),
-              "F6": (False, "ended")},
+              "F6": (False, "ended"), ".": (False, "ended")},
 }
 # On the first card (and while loading) only a real gesture may start the
 # sound: these keys are checked there, the starting ones by the real gesture.
@@ -501,6 +501,14 @@ class Run:
                    and slider[3] == self.state()["total"] // 1000 and slider[4] == 0 and slider[5] == following["name"],
                    f"the timeline is a focusable slider at {slider[1]} s of {slider[3]}, '{slider[2]}', and the "
                    f"scene's name shows beside it ({slider[5]})")
+        # . and , step one frame of 1/60 s on and back.
+        self.dispatch(".")
+        stepped = self.wait_for("the frame step", lambda: (lambda m: m if m[0] != landed[0] else None)(self.moment()), 3)
+        self.dispatch(",")
+        back = self.wait_for("the step back", lambda: (lambda m: m if m[0] != stepped[0] else None)(self.moment()), 3)
+        # (From a moment between two frames of the 60 Hz grid, the first step goes to the next one.)
+        self.check(0 < stepped[0] - landed[0] <= 17 and 16 <= stepped[0] - back[0] <= 17,
+                   f". and , step one frame of the 60 Hz grid on and back ({landed[0]}, {stepped[0]}, {back[0]} ms)")
 
     def timeline_click(self):
         x, y, w, h = self.rect("#timeline")
