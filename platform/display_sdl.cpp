@@ -107,8 +107,8 @@ void choose_window_scale() {
 }
 
 #if OMBROLUX_X11_PLACEMENT
-// The X window SDL draws in, with its display (false off X).
-// Its lock is held while it lives (SDL's event thread shares the display).
+// The X window SDL draws in, with its display (none off X), SDL's lock on
+// the display held while it lives (SDL's own threads share the display).
 struct x_window {
     SDL_SysWMinfo info{};
     Display* display = nullptr;
@@ -211,7 +211,7 @@ bool set_mode(bool full, bool by_manager = false) {
     offset_x = (screen->w - SCREEN_WIDTH * scale) / 2;
     offset_y = (screen->h - SCREEN_HEIGHT * scale) / 2;
     palette_stale = true;
-    if (SDL_LockSurface(screen) < 0) return true;  // cleared by the next frame's copy at the latest
+    if (SDL_LockSurface(screen) < 0) return true;  // a software surface always locks
     for (int y = 0; y < screen->h; ++y)
         std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch),
                     screen->w, SDL_MapRGB(screen->format, 0, 0, 0));
