@@ -19,7 +19,7 @@ WEB_BUILD  ?= build-web
 # runs on the host).
 WEB_ASSETS ?= $(abspath $(BUILD))/assets/out
 
-.PHONY: all deps deps-run configure build run test test-asan bench bench-frames fuzz install \
+.PHONY: all deps deps-run deps-live configure build run live test test-asan bench bench-frames fuzz install \
         port ports dist web-deps web test-web clean
 
 all: build
@@ -29,6 +29,9 @@ deps:
 
 deps-run:
 	@sh scripts/install-deps.sh run
+
+deps-live:
+	@sh scripts/install-deps.sh live
 
 # Configured again each time (quick): a build first made by `make run` gains
 # its tests once `make test` has installed GoogleTest.
@@ -44,6 +47,13 @@ run: deps-run
 	$(MAKE) --no-print-directory configure
 	cmake --build $(BUILD) -j $(JOBS) --target ombrolux ombrolux-capture
 	@sh scripts/run-demo.sh $(BUILD)
+
+# The demo in a window, rebuilt on every save and reopened at the moment it
+# showed, paused if it was: `make live`, or `make live LIVE="--at forest --paused"`.
+LIVE ?=
+live: deps-live
+	$(MAKE) --no-print-directory configure
+	@sh scripts/live.sh $(BUILD) $(LIVE)
 
 # Every test, then the same tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer (that build reuses the generated assets).

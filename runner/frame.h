@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "runner/script/schedule.h"
 #include "runner/frame_grid.h"
+#include "runner/script/schedule.h"
 
 // Palette fades, scenes, text cues and film damage. Returns the frame target,
 // the 320×200 picture to show. It is the two halves below, one after the other.

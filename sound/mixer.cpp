@@ -186,12 +186,13 @@ void play_voices(int count, Acc* acc, Gain gain_of) {
     if (first) std::fill(acc, acc + count, Acc(0));
 }
 
-// (a + count × s) mod m without overflowing: count × s stays below 2^63 per piece.
+// (a + count × s) mod m for a < m: count × s stays below 2^62 per piece (s is
+// at most 2^32 here), so a call for one tick's samples is one division.
 uint64_t advance_mod(uint64_t a, int64_t count, uint64_t s, uint64_t m) {
-    constexpr int64_t PIECE = int64_t(1) << 30;  // s is at most 2^32 here
+    constexpr int64_t PIECE = int64_t(1) << 30;
     while (count > 0) {
         const int64_t k = std::min(count, PIECE);
-        a = (a + uint64_t(k) * s % m) % m;
+        a = (a + uint64_t(k) * s) % m;
         count -= k;
     }
     return a;
@@ -200,18 +201,19 @@ uint64_t advance_mod(uint64_t a, int64_t count, uint64_t s, uint64_t m) {
 // What play_voice does to a voice's position over `count` samples, a run of
 // steps at a time: n whole steps stay at or below the limit, the next one
 // crosses it and meets past_the_end as the mixing loop would. Once a voice
-// is inside a loop that lies within its sample and its step is at most one
-// byte, each crossing lands on loopend + 1 and goes back by exactly the
-// loop's length: every further pass is a modulo over that length. A step
-// above one byte loses its overshoot at each wrap, so those passes go one
-// by one.
+// is inside its loop (loopstart + 1 .. loopend) with a step of at most one
+// byte, each wrap comes at loopend + 1 and goes back by exactly the loop's
+// length, wherever the sample itself ends (past it the voice only reads a
+// fill byte): every further pass is one modulo over that length. A step above
+// one byte loses its overshoot at each wrap, so those passes go one by one.
 void advance_voice(pt_voice& v, int64_t count) {
     uint64_t p = position_of(v);
     uint64_t s = step_of(v);
     const uint64_t limit = (uint64_t(last_direct_byte(v)) << POS_FRAC_BITS) | POS_FRAC_MASK;
-    const bool wraps_by_length = v.looping && v.loopend < v.length && v.loopend > v.loopstart;
+    const bool wraps_by_length = v.looping && v.loopend > v.loopstart;
     const uint64_t loop_base = uint64_t(v.loopstart + 1) << POS_FRAC_BITS;
     const uint64_t loop_span = uint64_t(v.loopend - v.loopstart) << POS_FRAC_BITS;
+    const uint64_t loop_top = loop_base + loop_span;  // loopend + 1: where the wrap comes
     while (count > 0) {
         if (s == 0) {
             // Without a step the voice stays; past its end it meets the edge
@@ -219,7 +221,12 @@ void advance_voice(pt_voice& v, int64_t count) {
             if (p > limit) p = past_the_end(v, p, s).p;
             break;
         }
-        if (wraps_by_length && v.looping && s <= (uint64_t(1) << POS_FRAC_BITS) && p >= loop_base && p <= limit) {
+        // Most calls (one tick's samples) stay inside: one multiply, no division.
+        if (p <= limit && uint64_t(count) <= limit - p && uint64_t(count) * s <= limit - p) {
+            p += uint64_t(count) * s;
+            break;
+        }
+        if (wraps_by_length && v.looping && s <= (uint64_t(1) << POS_FRAC_BITS) && p >= loop_base && p < loop_top) {
             p = loop_base + advance_mod(p - loop_base, count, s, loop_span);
             break;
         }
@@ -245,8 +252,8 @@ void advance_voice(pt_voice& v, int64_t count) {
 // voice takes no step until it gets a new position: a period change (slide,
 // arpeggio, vibrato) must not start a finished one-shot sample again, so its
 // step waits in the pending voice for the next trigger.
-void refresh_voices() {
-    for (int i = 0; i < pt_mixer.voice_count; ++i) {
+void refresh_voice(int i) {
+    {
         pt_voice& pending = pt_mixer.pending_voices[i];
         pt_voice& playing = pt_mixer.playing_voices[i];
         const pt_voice kept = playing;
@@ -255,6 +262,7 @@ void refresh_voices() {
         const bool new_step = pending.stepchanged != 0;
         pending.poschanged = 0;
         pending.stepchanged = 0;
+        pending.touched = 0;
         if (!triggered) {
             playing.pos = kept.pos;
             playing.posfrac = kept.posfrac;
@@ -267,6 +275,23 @@ void refresh_voices() {
             playing.step = kept.step;
             playing.stepfrac = kept.stepfrac;
         }
+    }
+}
+
+// A voice's deferred samples, moved on as mixing them would have (a voice
+// that nothing touched plays on unchanged, audible or not).
+void settle_voice(int i) {
+    int64_t& deferred = pt_mixer.deferred[i];
+    if (deferred == 0) return;
+    pt_voice& v = pt_mixer.playing_voices[i];
+    if (audible(v)) advance_voice(v, deferred);
+    deferred = 0;
+}
+
+void refresh_voices() {
+    for (int i = 0; i < pt_mixer.voice_count; ++i) {
+        settle_voice(i);
+        refresh_voice(i);
     }
 }
 
@@ -363,6 +388,7 @@ void pt_setsample(int number) {
     if (number < 0 || number >= MAX_SAMPLES) return;
     const pt_samplerec& rec = pt_mixer.samples[number];
     pt_voice& v = current();
+    v.touched = 1;
     v.sample = number;
     v.data = rec.data;
     v.length = rec.length;
@@ -373,6 +399,7 @@ void pt_setsample(int number) {
 
 void pt_setperiod(int period) {
     pt_voice& v = current();
+    v.touched = 1;
     v.stepchanged = 1;
     if (period == 0) {  // the voice holds its position and repeats its byte
         v.step = 0;
@@ -389,6 +416,7 @@ void pt_setperiod(int period) {
 
 void pt_setpos(unsigned offset) {
     pt_voice& v = current();
+    v.touched = 1;
     if (offset > v.loopend) v.looping = 0;  // until the next setsample
     if (offset < v.length) {
         v.pos = offset;
@@ -397,9 +425,15 @@ void pt_setpos(unsigned offset) {
     }
 }
 
-void pt_setvolume(int volume) { current().volume = volume; }
+void pt_setvolume(int volume) {
+    current().volume = volume;
+    current().touched = 1;
+}
 
-void pt_setpan(int pan) { current().pan = pan; }
+void pt_setpan(int pan) {
+    current().pan = pan;
+    current().touched = 1;
+}
 
 void pt_setmaster(int volume) { pt_mixer.master_volume = std::min(volume, MASTER_VOLUME_MAX); }
 
@@ -418,7 +452,26 @@ void pt_resetvoices() {
     fresh.poschanged = 1;
     std::fill(std::begin(pt_mixer.pending_voices), std::end(pt_mixer.pending_voices), fresh);
     std::fill(std::begin(pt_mixer.playing_voices), std::end(pt_mixer.playing_voices), fresh);
+    std::fill(std::begin(pt_mixer.deferred), std::end(pt_mixer.deferred), 0);
     pt_mixer.current_voice = 0;
+}
+
+void pt_deferadvance(int64_t count) {
+    for (int i = 0; i < pt_mixer.voice_count; ++i) {
+        const pt_voice& pending = pt_mixer.pending_voices[i];
+        if (!pending.touched && !pending.poschanged && !pending.stepchanged) {
+            pt_mixer.deferred[i] += count;
+            continue;
+        }
+        settle_voice(i);
+        refresh_voice(i);
+        pt_voice& v = pt_mixer.playing_voices[i];
+        if (audible(v)) advance_voice(v, count);
+    }
+}
+
+void pt_settlevoices() {
+    for (int i = 0; i < pt_mixer.voice_count; ++i) settle_voice(i);
 }
 
 void pt_advancevoices(int64_t count) {

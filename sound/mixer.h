@@ -50,6 +50,7 @@ struct pt_voice {
     int32_t stepchanged;  // set by setperiod: the refresh takes step/stepfrac
     int32_t poschanged;   // set by setpos: the refresh takes pos/posfrac
     int32_t stopped;      // a one-shot voice that reached its end, until setpos triggers it again
+    int32_t touched;      // set by every voice operation since the last refresh
 };
 
 struct pt_mixerstate {
@@ -72,6 +73,8 @@ struct pt_mixerstate {
         int32_t mono[MIX_BUFFER_SAMPLES];
         int64_t stereo[MIX_BUFFER_FRAMES];
     } mix_buffer;
+    // Samples each playing voice still has to move on by (pt_deferadvance).
+    int64_t deferred[MAX_VOICES];
 };
 
 // The mixer's state, touched only by the thread that runs the ticks once the
@@ -101,6 +104,14 @@ void pt_resetvoices();
 // same samples. Costs a few divisions per voice, however many loop passes
 // the count covers.
 void pt_advancevoices(int64_t count);
+
+// pt_advancevoices for a seek that moves the voices on tick after tick: a
+// voice that no voice operation touched since its last refresh only counts
+// the samples, and moves on by all of them at once when it is touched, when
+// it is next mixed, or at pt_settlevoices. The playing voices are exact only
+// after one of those.
+void pt_deferadvance(int64_t count);
+void pt_settlevoices();
 
 // Mixes `count` mono samples (signed 16-bit when `sixteen` is non-zero, else
 // unsigned 8-bit) into `out`, with the output gain, counting the samples

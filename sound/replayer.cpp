@@ -35,6 +35,7 @@ constexpr std::array<uint8_t, MAX_CHANNELS> DEFAULT_PAN_AT_START = {
     7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7, 7, 9, 9, 7,
 };
 std::array<uint8_t, MAX_CHANNELS> default_pan = DEFAULT_PAN_AT_START;
+unsigned song_loads = 0;
 
 namespace {
 
@@ -461,6 +462,7 @@ void reset_song_state() {
 void pt_initsong() {
     reset_song_state();
     default_pan = DEFAULT_PAN_AT_START;
+    ++song_loads;
     for (int i = 0; i < WAVE_POINTS; ++i) wave_random[i] = int16_t(shared_rand() % RANDOM_SPAN - RANDOM_BOTTOM);
 }
 

@@ -71,6 +71,8 @@ extern int16_t wave_random[WAVE_POINTS];    // drawn by pt_initsong from shared_
 // Per channel, the pan byte a sample number gives (x 16); E8y rewrites it.
 // Initially 7, 9, 9, 7 repeated; it lives for the whole run.
 extern std::array<uint8_t, MAX_CHANNELS> default_pan;
+// Loads so far (pt_initsong counts them): what a saved state of the song belongs to.
+extern unsigned song_loads;
 
 // Resets the song state for a freshly loaded song and draws the random
 // waveform from the shared stream.

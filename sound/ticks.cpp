@@ -66,6 +66,119 @@ void reset_ages() {
     for (age_word& age : sample_ages) age.struck_at.store(-SAMPLE_AGE_START, std::memory_order_relaxed);
 }
 
+// ----- Saved moments of the song, for seeking -----
+// A seek replays the song from its start. On the way it saves the whole
+// state of the song, the voices, the tick source and the ages every so many
+// frames (never more than CHECKPOINTS of them: when the table is full every
+// other one goes and the spacing doubles), and a later seek of the same
+// loaded song with the same settings starts from the last one before its
+// target. A seek that watches the ticks replays them all.
+constexpr int CHECKPOINTS = 64;
+constexpr int64_t FIRST_CHECKPOINT_SPACING = int64_t(1) << 16;  // frames: 1.5 s at 44100 Hz
+
+// What a saved state is valid for.
+struct seek_key {
+    unsigned loads;
+    int output_mode, tick_rate, output_rate, master_volume, voice_count;
+    bool follow_tempo;
+    replay_timing timing;
+    bool operator==(const seek_key&) const = default;
+};
+
+seek_key current_key() {
+    return {song_loads, output_mode, pt_ticks.tick_rate, pt_mixer.output_rate, pt_mixer.master_volume,
+            pt_mixer.voice_count, pt_ticks.follow_tempo, song_timing};
+}
+
+struct checkpoint {
+    int64_t samples_done;
+    uint64_t ticks;
+    int tick_samples;
+    pt_songstate song;
+    pt_channel channels[MAX_CHANNELS];
+    std::array<uint8_t, MAX_CHANNELS> pan;
+    pt_voice pending[MAX_VOICES];
+    pt_voice playing[MAX_VOICES];
+    int current_voice;
+    int age_updates;
+    int struck_at[MAX_SAMPLES];
+};
+
+struct checkpoint_table {
+    seek_key key{};
+    int count = 0;
+    int64_t spacing = FIRST_CHECKPOINT_SPACING;
+    checkpoint saved[CHECKPOINTS];
+};
+checkpoint_table checkpoints;
+
+void forget_checkpoints() {
+    checkpoints.count = 0;
+    checkpoints.spacing = FIRST_CHECKPOINT_SPACING;
+}
+
+// Called where a seek is about to run the tick at frame samples_done.
+void save_checkpoint(uint64_t ticks) {
+    checkpoint_table& t = checkpoints;
+    const int64_t due = t.count == 0 ? t.spacing : t.saved[t.count - 1].samples_done + t.spacing;
+    if (pt_ticks.samples_done < due) return;
+    const seek_key key = current_key();
+    if (!(key == t.key)) {
+        forget_checkpoints();
+        t.key = key;
+        if (pt_ticks.samples_done < t.spacing) return;
+    }
+    pt_settlevoices();
+    if (t.count == CHECKPOINTS) {
+        for (int k = 0; k < CHECKPOINTS / 2; ++k) t.saved[k] = t.saved[2 * k + 1];
+        t.count = CHECKPOINTS / 2;
+        t.spacing *= 2;
+    }
+    checkpoint& c = t.saved[t.count++];
+    c.samples_done = pt_ticks.samples_done;
+    c.ticks = ticks;
+    c.tick_samples = pt_ticks.tick_samples;
+    c.song = song_state;
+    // Only the channels and voices the song uses change while it plays.
+    const int channels = std::clamp(loaded_song.channels, 0, MAX_CHANNELS);
+    const int voices = std::clamp(pt_mixer.voice_count, 0, MAX_VOICES);
+    std::copy(song_channels, song_channels + channels, c.channels);
+    c.pan = default_pan;
+    std::copy(pt_mixer.pending_voices, pt_mixer.pending_voices + voices, c.pending);
+    std::copy(pt_mixer.playing_voices, pt_mixer.playing_voices + voices, c.playing);
+    c.current_voice = pt_mixer.current_voice;
+    c.age_updates = age_updates.load(std::memory_order_relaxed);
+    for (int s = 0; s < MAX_SAMPLES; ++s) c.struck_at[s] = sample_ages[s].struck_at.load(std::memory_order_relaxed);
+}
+
+// The last saved state at or before `target`, or null.
+const checkpoint* checkpoint_before(int64_t target) {
+    const checkpoint_table& t = checkpoints;
+    if (!(current_key() == t.key)) return nullptr;
+    const checkpoint* found = nullptr;
+    for (int k = 0; k < t.count && t.saved[k].samples_done <= target; ++k) found = &t.saved[k];
+    return found;
+}
+
+void restore(const checkpoint& c, uint64_t& ticks) {
+    pt_ticks.samples_done = c.samples_done;
+    pt_ticks.carry_samples = 0;
+    pt_ticks.tick_samples = c.tick_samples;
+    ticks = c.ticks;
+    song_state = c.song;
+    const int channels = std::clamp(loaded_song.channels, 0, MAX_CHANNELS);
+    const int voices = std::clamp(pt_mixer.voice_count, 0, MAX_VOICES);
+    std::copy(c.channels, c.channels + channels, song_channels);
+    default_pan = c.pan;
+    std::copy(c.pending, c.pending + voices, pt_mixer.pending_voices);
+    std::copy(c.playing, c.playing + voices, pt_mixer.playing_voices);
+    std::fill(std::begin(pt_mixer.deferred), std::end(pt_mixer.deferred), 0);
+    pt_mixer.current_voice = c.current_voice;
+    age_updates.store(c.age_updates, std::memory_order_relaxed);
+    for (int s = 0; s < MAX_SAMPLES; ++s) sample_ages[s].struck_at.store(c.struck_at[s], std::memory_order_relaxed);
+    pt_publishpos(song_state.orderpos, song_state.row);
+}
+
 bool pair_matches(int low, int high, int value) { return high < 0 || (low <= value && value <= high); }
 
 }  // namespace
@@ -92,18 +205,24 @@ int pt_startclock(int rate, uint32_t (*clock)()) {
     pt_ticks.samples_done = 0;
     pt_publishmixed(0);
     reset_ages();
+    forget_checkpoints();
     return 1;
 }
 
 int64_t pt_seek(int64_t target, pt_tickwatch on_tick, void* user) {
     if (target <= 0 || loaded_song.channels == 0) target = 0;
-    pt_rewindsong();
-    pt_resetvoices();
-    pt_publishpos(song_state.orderpos, song_state.row);
-    reset_ages();
-    pt_ticks.carry_samples = 0;
-    pt_ticks.samples_done = 0;
     uint64_t ticks = 0;
+    const checkpoint* start = on_tick || target == 0 ? nullptr : checkpoint_before(target);
+    if (start) {
+        restore(*start, ticks);
+    } else {
+        pt_rewindsong();
+        pt_resetvoices();
+        pt_publishpos(song_state.orderpos, song_state.row);
+        reset_ages();
+        pt_ticks.carry_samples = 0;
+        pt_ticks.samples_done = 0;
+    }
     const auto tick = [&] {
         run_audio_tick();
         ++ticks;
@@ -113,15 +232,17 @@ int64_t pt_seek(int64_t target, pt_tickwatch on_tick, void* user) {
     bool going = true;
     while (pt_ticks.samples_done < target) {
         if (pt_ticks.carry_samples == 0) {
+            save_checkpoint(ticks);
             going = tick();
             if (!going) break;
         }
         const int k = int(std::min<int64_t>(pt_ticks.carry_samples, target - pt_ticks.samples_done));
-        pt_advancevoices(k);
+        pt_deferadvance(k);
         pt_ticks.samples_done += k;
         pt_ticks.carry_samples -= k;
     }
     if (going && pt_ticks.samples_done > 0 && pt_ticks.carry_samples == 0) tick();
+    pt_settlevoices();  // for hosts that read the playing voices (a mix would settle them too)
     pt_publishmixed(pt_ticks.samples_done);
     // The silent timer goes on from the ticks run here: tick k falls due k /
     // tick_rate seconds after its start.

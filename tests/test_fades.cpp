@@ -58,6 +58,15 @@ TEST_F(FadeSchedule, LaterRowOverridesARunningEarlierRow) {
     EXPECT_TRUE(palette_is(display_palette, PALETTE_WHITE));  // row 7 at t = 0
     run_palette_fades(300, 200);
     EXPECT_EQ(display_palette[3 * 100 + 1], 255 * 100 / 200 + palette_bytes(PALETTE_SEPIA)[3 * 100 + 1] * 100 / 200);
+    // Row 7 ends in the first frame past its 200 ms, with its `to`, although
+    // row 6 still runs; from the next frame row 6 alone sets the palette.
+    run_palette_fades(300, 305);
+    EXPECT_EQ(fade_rows[7].started_at, FADE_FINISHED);
+    EXPECT_TRUE(palette_is(display_palette, PALETTE_SEPIA));
+    run_palette_fades(300, 306);
+    uint8_t grey_to_white[PALETTE_BYTES];
+    fade_colours(fade_rows[6], 306, grey_to_white);
+    EXPECT_EQ(std::memcmp(display_palette, grey_to_white, PALETTE_BYTES), 0);
 }
 
 TEST_F(FadeSchedule, FinishedRowNeverRestartsWhenThePositionFallsBack) {

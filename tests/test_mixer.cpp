@@ -281,6 +281,8 @@ TEST_F(Mixer, AdvancingLandsWhereMixingDoes) {
         {"step above one byte", 64, 30, 37, 1, 1, 0x7F000000u},
         {"step above the loop", 64, 30, 33, 1, 5, 0x12345600u},
         {"loop past the sample", 40, 30, 45, 1, 0, 0xC0000000u},
+        {"loop ending at the sample's end", 40, 12, 40, 1, 0, 0x5A000000u},
+        {"loop ending at the sample's end, step of one byte", 40, 12, 40, 1, 1, 0},
         {"one-shot", 500, 0, 0, 0, 0, 0x40000000u},
     };
     for (const Case& c : cases) {

@@ -253,6 +253,63 @@ TEST(ViewerClock, PictureTrailsTheMixedSoundByTheLatency) {
     EXPECT_EQ(m.position, position_after(map, 31500 * 441 / 10));
 }
 
+// A pause with sound: the device plays on what it holds, so the picture runs
+// on to the last frame mixed and no further; the resume starts the picture
+// there (never back at the moment heard when the key was pressed, which
+// would show and play the device's buffer twice), less than a millisecond on.
+TEST(ViewerClock, PauseRunsOnToTheLastSoundMixedAndResumesThere) {
+    const song_map& map = demo_map();
+    constexpr int CALLBACK = AUDIO_BUFFER_SAMPLES;
+    for (const uint32_t paused_at : {20u * CALLBACK, 20u * CALLBACK + 1, 777u * 44 + 5}) {
+        shown_clock clock;
+        clock.audio = true;
+        clock.latency = CALLBACK;
+        clock.callback_frames = CALLBACK;
+        clock_sought(clock, 0, 1000);
+        // The last callback before the pause; none after it.
+        EXPECT_EQ(shown_moment(clock, map, paused_at, 2000).produced, paused_at - CALLBACK);
+        int64_t last = 0;
+        for (uint32_t t = 2000; t <= 2300; t += 10) {
+            last = shown_moment(clock, map, paused_at, t).produced;
+            ASSERT_LE(last, int64_t(paused_at)) << t;
+        }
+        EXPECT_EQ(last, int64_t(paused_at)) << "the picture stopped short of the sound";
+
+        const int64_t resume = resume_ms(paused_at);
+        EXPECT_GE(frame_sample(resume, LIVE_FPS), int64_t(paused_at)) << paused_at;
+        EXPECT_LT(frame_sample(resume - 1, LIVE_FPS), int64_t(paused_at)) << paused_at;
+        clock_sought(clock, resume, 9000);
+        for (uint32_t mixed = paused_at; mixed < paused_at + 4 * CALLBACK; mixed += CALLBACK)
+            EXPECT_GE(shown_moment(clock, map, mixed, 9000 + (mixed - paused_at) / 44).produced, last) << mixed;
+    }
+}
+
+// The options a run leaves for the next (make live): the moment to the
+// millisecond as --at reads it back, the pause, and never the demo's end.
+TEST(ViewerRestart, OptionsStartTheNextRunWhereThisOneStands) {
+    const struct {
+        int64_t shown_ms;
+        bool paused;
+        const char* want;
+        int64_t want_ms;
+    } cases[] = {
+        {83456, true, "--at 83.456s --paused\n", 83456},
+        {83400, false, "--at 83.4s\n", 83400},
+        {0, false, "--at 0s\n", 0},
+        {213200, true, "--at 213.199s --paused\n", 213199},  // at the end: its last millisecond
+        {-5, false, "--at 0s\n", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string line = restart_options(c.shown_ms, c.paused, 213200);
+        EXPECT_EQ(line, c.want) << c.shown_ms;
+        moment m;
+        std::string reason;
+        ASSERT_TRUE(parse_moment(line.substr(5, line.find_first_of(" \n", 5) - 5), m, reason)) << line << reason;
+        EXPECT_TRUE(m.is_time);
+        EXPECT_EQ(m.ms, c.want_ms) << line;
+    }
+}
+
 // Frames that cost nothing are held to the refresh rate; frames whose
 // presentation already waits for the display get no sleep after the first.
 TEST(ViewerPacing, HoldsFramesToTheRefreshRate) {

@@ -15,6 +15,7 @@
 #include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/mixer_device.h"
+#include "output/output_file.h"
 #include "output/png_image.h"
 #include "runner/frame.h"
 #include "runner/time/moment.h"
@@ -53,6 +54,10 @@ void usage(FILE* to) {
                  "  --at WHEN     start at a moment: a song position (order x 100 + row,\n"
                  "                e.g. 232), a time (1:30, 95.5s) or a scene's name:\n"
                  "                %s\n"
+                 "  --paused      start paused (at the start, or at --at)\n"
+                 "  --save-moment FILE  at the end, write the moment shown and whether it was\n"
+                 "                paused to FILE as the options that start there again, e.g.\n"
+                 "                '--at 83.456s --paused' (make live restarts with them)\n"
                  "  --fullscreen  start in fullscreen\n"
                  "  --scale N     window scale, a whole number 1..%d (default: the largest\n"
                  "                that fits the desktop; wins over SDL12COMPAT_WINDOW_SCALING)\n"
@@ -84,6 +89,8 @@ struct options {
     bool stats = false;
     bool start_at = false;
     moment at;
+    bool paused = false;
+    std::string save_moment;  // empty: none
 };
 
 constexpr int RUN_DEMO = -1;
@@ -113,6 +120,11 @@ int read_arguments(int argc, char** argv, options& opt) {
             opt.mute = true;
         } else if (arg == "--stats") {
             opt.stats = true;
+        } else if (arg == "--paused") {
+            opt.paused = true;
+        } else if (arg == "--save-moment") {
+            if (!has_value || !*argv[i + 1]) return usage_error("--save-moment needs a file name");
+            opt.save_moment = argv[++i];
         } else if (arg == "--scale") {
             if (!has_value) return usage_error("--scale needs a number");
             char* end = nullptr;
@@ -270,13 +282,16 @@ void toggle_loop() {
     notice(text);
 }
 
+// The volume after a step, as a number and a bar.
+void volume_notice() {
+    char text[sizeof display.notice];
+    std::snprintf(text, sizeof text, "volume %d", runner.volume_left);
+    notice(text, runner.volume_left);
+}
+
 void act(viewer_action action) {
     if (act_on_runner(action)) {
-        if (action == ACTION_VOLUME_UP || action == ACTION_VOLUME_DOWN) {
-            char text[sizeof display.notice];
-            std::snprintf(text, sizeof text, "volume %d", runner.volume_left);
-            notice(text, runner.volume_left);
-        }
+        if (action == ACTION_VOLUME_UP || action == ACTION_VOLUME_DOWN) volume_notice();
         return;
     }
     switch (action) {
@@ -299,21 +314,23 @@ void act(viewer_action action) {
 
 // The mouse: moving shows the cursor and the timeline; a press in the bottom
 // band, and a drag from there, seeks to the moment under the pointer.
-void on_pointer(int event, int x, int y) {
+void mouse_event(int event, int x, int y) {
     pointer_moved(display, platform_ticks(), x, y);
     if (event == POINTER_PRESS && in_bottom_band(y)) dragging = true;
     if (dragging) pointer_target = timeline_ms(x, live_end_ms(map));
     if (event == POINTER_RELEASE) dragging = false;
 }
 
-void on_key(int key_code) { act(action_for_key(key_code)); }
+void key_pressed(int key_code) { act(action_for_key(key_code)); }
 // The console's pad goes through its own button rule (every press writes the
 // volume); a game controller's buttons are the viewer's actions.
-void on_pad(int button) {
-    if (pad_numbering == PAD_CONSOLE)
+void pad_pressed(int button) {
+    if (pad_numbering == PAD_CONSOLE) {
         handle_button(button);
-    else
+        if (button == console_button::VOLUME_UP || button == console_button::VOLUME_DOWN) volume_notice();
+    } else {
         act(action_for_pad(button, PAD_CONTROLLER));
+    }
 }
 
 // Frames until the song passes its end or the viewer ends it: paced to the
@@ -325,7 +342,7 @@ frame_stats run_frame_loop() {
     pacer.refresh_hz = frame_loop_free_running() ? 0 : DEFAULT_REFRESH_HZ;
     frame_stats stats;
     set_screen_bands(top_band, bottom_band, BAND_RGB);
-    set_pointer_handler(on_pointer);
+    set_pointer_handler(mouse_event);
     const int total_ms = int(live_end_ms(map));
     for (int i = 0; i < DEMO_CHAPTERS; ++i) {
         scene_names[i] = demo_chapters[i].name;
@@ -337,7 +354,7 @@ frame_stats run_frame_loop() {
     int fps = 0;
     for (;;) {
         const uint32_t begin = platform_ticks();
-        poll_input(on_key, on_pad);
+        poll_input(key_pressed, pad_pressed);
         if (runner.quit_requests != 0) break;
         if (pointer_target >= 0) {
             go_to(std::min<int64_t>(pointer_target, total_ms - 1));
@@ -417,13 +434,33 @@ int main(int argc, char** argv) {
     shown.latency = audio_latency_frames();
     shown.callback_frames = audio_callback_frames();
     clock_sought(shown, 0, platform_ticks());
-    if (start_ms > 0) go_to(start_ms);
+    if (opt.paused) {
+        // Held at once; the song's first buffer (mixed while the start
+        // waited for it) is all that plays.
+        hold_music(true);
+        paused = true;
+    }
+    if (start_ms > 0 || opt.paused) {
+        // Keys pressed before the first frame act from here.
+        const demo_moment m = go_to(start_ms);
+        shown_position = m.position;
+        shown_elapsed = m.elapsed;
+    }
     const std::clock_t cpu_start = std::clock();
     const frame_stats stats = run_frame_loop();
     if (opt.stats) {
         const double cpu = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
         std::printf("%s\n", stats_line(stats, cpu).c_str());
         std::fflush(stdout);
+    }
+    if (!opt.save_moment.empty()) {
+        const std::string line = restart_options(shown_elapsed, paused, live_end_ms(map));
+        std::string error;
+        if (!output_write_whole(opt.save_moment, line.data(), line.size(), error)) {
+            std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, opt.save_moment.c_str(), error.c_str());
+            close_display();
+            return EXIT_FAILED;
+        }
     }
     exit_to_menu();
     return 0;

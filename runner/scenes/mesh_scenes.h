@@ -14,10 +14,6 @@ uint8_t* depth_colours();
 // `mesh` with the matrix built so far.
 void place_mesh(placed_mesh& placed, std::span<const int32_t> mesh);
 
-// The letter scene's second half, the halftone, begins here (its step counts
-// the rows played since).
-constexpr int HALFTONE_FROM = 2000;
-
 constexpr int LETTER_SLOTS = 5;
 
 // The letter scene's own state: when it and its halftone half began

@@ -34,7 +34,9 @@ void draw_letter_scene(int position, int elapsed);
 void advance_letter_scene(const frame_span& span);
 void reset_letter_scene();
 
-// The letter scene's second half: the letters under the halftone dot screen.
+// The letter scene's second half: the letters under the halftone dot screen,
+// from this position on (its step counts the rows played since).
+constexpr int HALFTONE_FROM = 2000;
 void draw_halftone_scene(int position, int elapsed);
 void advance_halftone_scene(const frame_span& span);
 void reset_halftone_scene();

@@ -1,6 +1,8 @@
 // The texture-map scenes: skulls, gargoyle and cathedral. Each object was
 // rendered beforehand into a coordinate map (which texel shows at a pixel) and
-// a shade map (its lighting); per frame only texel look-ups and the shade mix run.
+// a shade map (its lighting); per frame only texel look-ups and the shade mix
+// run. The renderers and the built-in maps are texture_maps.cpp; each scene's
+// choice of map, its factors and its state are in the scene's own file.
 #pragma once
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "core/screen.h"
-#include "runner/script/palettes.h"
 #include "runner/frame_grid.h"
+#include "runner/script/palettes.h"
 
 // started_at: FADE_WAITING, the `elapsed` at which the fade started, or FADE_FINISHED.
 constexpr int32_t FADE_WAITING = -1;

@@ -8,9 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "runner/scenes/mesh_scenes.h"
-#include "runner/scenes/scenes.h"
 #include "runner/frame_grid.h"
+#include "runner/scenes/scenes.h"
 
 struct demo_scene {
     const char* name;

@@ -23,8 +23,7 @@ demo_moment seek_demo(const song_map& map, int64_t frame, int fps) {
     // stretch of frames at its position, advanced as the frame loop would
     // have advanced them one by one.
     reset_frame_state();
-    frame_span before{0, 0, 0, fps};  // the last frame before this one
-    bool any_before = false;
+    int before_position = 0, before_ms = -1;  // the last frame before this one, if any
     int64_t next = map.count > 0 ? frame_seeing(map.steps[0].sample, fps) : NEVER;
     for (int i = 0; i < map.count; ++i) {
         const int64_t first = next;
@@ -34,15 +33,15 @@ demo_moment seek_demo(const song_map& map, int64_t frame, int fps) {
         if (first > last) continue;  // no frame saw it
         const frame_span span{map.steps[i].position, frame_elapsed(first, fps), frame_elapsed(last, fps), fps};
         advance_frames(span);
-        before = {span.position, span.last_ms, span.last_ms, fps};
-        any_before = true;
+        before_position = span.position;
+        before_ms = span.last_ms;
     }
     // A frame where no scene draws shows the picture the frame before left in
     // the buffers (the demo's last frame, past the song's end): that frame is
     // painted again, so the picture is the one a run from the start shows.
     // Elsewhere the scene paints all it shows, and only the palette is set.
-    if (any_before && scene_at(position_after(map, frame_sample(frame, fps) + 1)) == nullptr)
-        paint_frame(before.position, before.first_ms);
+    if (before_ms >= 0 && scene_at(position_after(map, frame_sample(frame, fps) + 1)) == nullptr)
+        paint_frame(before_position, before_ms);
     else
         show_fade_palette();
     return m;

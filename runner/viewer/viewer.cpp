@@ -155,6 +155,13 @@ void clock_sought(shown_clock& clock, int64_t target_ms, uint32_t now_ms) {
     clock.origin = now_ms - uint32_t(target_ms);
 }
 
+std::string restart_options(int64_t shown_ms, bool paused, int64_t end_ms) {
+    moment at;
+    at.is_time = true;
+    at.ms = int(std::clamp<int64_t>(shown_ms, 0, std::max<int64_t>(end_ms - 1, 0)));
+    return "--at " + moment_name(at) + (paused ? " --paused" : "") + "\n";
+}
+
 uint32_t pacer_wait(frame_pacer& pacer, uint32_t now_ms) {
     if (pacer.refresh_hz <= 0) return 0;
     if (!pacer.started) {

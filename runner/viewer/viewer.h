@@ -110,6 +110,12 @@ constexpr int64_t resume_ms(int64_t frames) {
     return (frames * MS_PER_SECOND + OUTPUT_RATE_16_BIT - 1) / OUTPUT_RATE_16_BIT;
 }
 
+// The options that start a new run where this one stands: "--at 83.456s"
+// (a time to the millisecond), then " --paused" when paused, and a newline.
+// A moment at or past the demo's end `end_ms` (which --at refuses) becomes
+// its last millisecond.
+std::string restart_options(int64_t shown_ms, bool paused, int64_t end_ms);
+
 // Sleeps that hold the frame loop to a display's refresh where presentation
 // returns at once. Where presentation waits for the display itself, the
 // frames come late anyway and no sleep is asked for.
