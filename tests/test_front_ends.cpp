@@ -32,7 +32,7 @@ std::vector<std::vector<std::string>> decision_rows() {
 }
 
 viewer_action action_named(const std::string& name) {
-    for (int a = ACTION_NONE; a <= ACTION_DISPLAY; ++a)
+    for (int a = ACTION_NONE; std::string(action_name(viewer_action(a))) != "unnamed"; ++a)
         if (name == action_name(viewer_action(a))) return viewer_action(a);
     ADD_FAILURE() << "no action named " << name;
     return ACTION_NONE;

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "core/input_codes.h"
 #include "core/palette.h"
 #include "core/present.h"
 #include "core/screen.h"
 #include "platform/display.h"
+#include "platform/web/keys_web.h"
 
 namespace {
 
@@ -57,6 +60,24 @@ void open_display() {
 }
 
 uint32_t platform_ticks() { return SDL_GetTicks(); }
+
+int web_key_code(const char* dom_key) {
+    struct named_key {
+        const char* name;
+        int code;
+    };
+    static constexpr named_key NAMED[] = {
+        {"Escape", key::ESCAPE},       {"Tab", key::TAB},           {"ArrowUp", key::UP},
+        {"ArrowDown", key::DOWN},      {"ArrowLeft", key::LEFT},    {"ArrowRight", key::RIGHT},
+        {"Home", key::HOME},           {"PageUp", key::PAGE_UP},    {"PageDown", key::PAGE_DOWN},
+    };
+    for (const named_key& k : NAMED)
+        if (std::strcmp(dom_key, k.name) == 0) return k.code;
+    // A key with one character (a letter in either case, Space, + - = [ ]): its code, lower case.
+    const unsigned char c = static_cast<unsigned char>(dom_key[0]);
+    if (c == 0 || dom_key[1] != 0 || c >= 0x80) return 0;
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
 
 void set_screenshot_handler(void (*on_screenshot)()) { screenshot_handler = on_screenshot; }
 

@@ -13,6 +13,9 @@ const char* action_name(viewer_action action) {
         case ACTION_NEXT_SCENE: return "next-scene";
         case ACTION_RESTART: return "restart";
         case ACTION_DISPLAY: return "display";
+        case ACTION_STEP_FORWARD: return "step-forward";
+        case ACTION_STEP_BACK: return "step-back";
+        case ACTION_LOOP_SCENE: return "loop-scene";
         default: break;
     }
     return "unnamed";

@@ -1,7 +1,9 @@
 """The browsers the page test runs in, each behind the same small interface:
-open(url), js(body) (a function body: `return …`), key(name), click(x, y),
-tap(x, y) (CSS pixels of the viewport), screenshot() (PNG bytes), errors()
-(console errors since the last call) and close().
+open(url), js(body) (a function body: `return …`), key(name) (a key name or
+"Shift+Tab"), click(x, y), double_click(x, y), tap(x, y) (CSS pixels of the
+viewport), viewport(w, h), hide() and show() (another tab in front and back),
+screenshot() (PNG bytes), errors() (console errors since the last call) and
+close().
 
 Every engine runs in a process group of its own with its own temporary
 folders (HOME, TMPDIR, profile); close() ends what it started by process
@@ -73,8 +75,32 @@ class SeleniumEngine:
         from selenium.webdriver.common.keys import Keys
         named = {"Space": Keys.SPACE, "Escape": Keys.ESCAPE, "ArrowRight": Keys.ARROW_RIGHT,
                  "ArrowLeft": Keys.ARROW_LEFT, "PageDown": Keys.PAGE_DOWN, "PageUp": Keys.PAGE_UP,
-                 "Home": Keys.HOME}
-        ActionChains(self.driver).send_keys(named.get(name, name)).perform()
+                 "Home": Keys.HOME, "Tab": Keys.TAB, "Enter": Keys.ENTER, "Shift": Keys.SHIFT}
+        chain = ActionChains(self.driver)
+        *held, last = name.split("+") if len(name) > 1 else [name]
+        for k in held:
+            chain.key_down(named[k])
+        chain.send_keys(named.get(last, last))
+        for k in held:
+            chain.key_up(named[k])
+        chain.perform()
+
+    def double_click(self, x, y):
+        from selenium.webdriver.common.actions import interaction
+        from selenium.webdriver.common.actions.action_builder import ActionBuilder
+        from selenium.webdriver.common.actions.pointer_input import PointerInput
+        builder = ActionBuilder(self.driver, mouse=PointerInput(interaction.POINTER_MOUSE, "mouse"))
+        builder.pointer_action.move_to_location(int(x), int(y)).double_click()
+        builder.perform()
+
+    def hide(self):
+        self.page_handle = self.driver.current_window_handle
+        self.driver.switch_to.new_window("tab")
+        self.driver.get("about:blank")
+
+    def show(self):
+        self.driver.close()
+        self.driver.switch_to.window(self.page_handle)
 
     def _pointer(self, kind, x, y):
         from selenium.webdriver.common.actions.action_builder import ActionBuilder
@@ -140,6 +166,23 @@ class Chromium(SeleniumEngine):
 
     def errors(self):
         return [e["message"] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+
+    def viewport(self, width, height):
+        if width is None:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        else:
+            self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+    def accessible_names(self):
+        """role and name of every control in the accessibility tree."""
+        nodes = self.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+        found = []
+        for n in nodes:
+            role = n.get("role", {}).get("value")
+            if role in ("button", "slider", "image", "img", "status"):
+                found.append((role, n.get("name", {}).get("value", "")))
+        return found
 
 
 def start_xvfb(folders):
@@ -211,6 +254,37 @@ class WebKit(SeleniumEngine):
     def errors(self):
         return self.js("var e = window.__errors || []; window.__errors = []; return e;")
 
+    def hide(self):
+        """The window unmapped (there is no window manager to minimise it):
+        its page is hidden, as behind another window."""
+        self.hidden = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.browser_pid())],
+                                     env=self.folders.env, capture_output=True, text=True).stdout.split()
+        for window in self.hidden:
+            subprocess.run(["xdotool", "windowunmap", window], env=self.folders.env, check=False)
+
+    def show(self):
+        for window in self.hidden:
+            subprocess.run(["xdotool", "windowmap", window], env=self.folders.env, check=False)
+
+    def browser_pid(self):
+        """The MiniBrowser the driver started (the child of the driver process)."""
+        out = subprocess.run(["pgrep", "-P", str(self.service.process.pid)], capture_output=True, text=True).stdout
+        return int(out.split()[0])
+
+    def viewport(self, width, height):
+        """The window sized so that its page area is width x height (the
+        browser's own bars measured once)."""
+        if width is None:
+            self.driver.set_window_rect(0, 0, *WINDOW)
+            return
+        for _ in range(3):
+            inner = self.js("return [innerWidth, innerHeight];")
+            outer = self.driver.get_window_rect()
+            self.driver.set_window_rect(0, 0, width + outer["width"] - inner[0], height + outer["height"] - inner[1])
+            time.sleep(0.3)
+            if self.js("return [innerWidth, innerHeight];") == [width, height]:
+                return
+
 
 class Firefox:
     """Firefox ESR through puppeteer-core (tests/web/firefox_bridge.mjs), with
@@ -281,6 +355,18 @@ class Firefox:
 
     def click(self, x, y):
         self._call("click", x=x, y=y)
+
+    def double_click(self, x, y):
+        self._call("click", x=x, y=y, count=2)
+
+    def viewport(self, width, height):
+        self._call("viewport", width=width or WINDOW[0], height=height or WINDOW[1])
+
+    def hide(self):
+        self._call("hide")
+
+    def show(self):
+        self._call("show")
 
     def tap(self, x, y):
         raise NotImplementedError("no touch in Firefox's desktop session")

@@ -23,7 +23,8 @@ const browser = await puppeteer.launch({
     extraPrefsFirefox: { "toolkit.telemetry.reportingpolicy.firstRun": false, "datareporting.policy.dataSubmissionEnabled": false,
                          "browser.shell.checkDefaultBrowser": false, "app.update.disabledForTesting": true },
 });
-const page = (await browser.pages())[0] || (await browser.newPage());
+let page = (await browser.pages())[0] || (await browser.newPage());
+let behind = null;  // another tab in front of the page (hide), closed again by show
 await page.setViewport({ width: Number(width), height: Number(height) });
 const errors = [];
 page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
@@ -33,8 +34,17 @@ process.stdout.write(JSON.stringify({ pid: browser.process().pid }) + "\n");
 const OPS = {
     open: async ({ url }) => { await page.goto(url, { waitUntil: "load" }); },
     js: async ({ script }) => page.evaluate(`(function () { ${script} })()`),
-    key: async ({ key }) => { await page.keyboard.press(KEYS[key] || key); },
-    click: async ({ x, y }) => { await page.mouse.click(x, y); },
+    key: async ({ key }) => {
+        const parts = key.length > 1 ? key.split("+") : [key];
+        const last = parts.pop();
+        for (const k of parts) await page.keyboard.down(k);
+        await page.keyboard.press(KEYS[last] || last);
+        for (const k of parts.reverse()) await page.keyboard.up(k);
+    },
+    click: async ({ x, y, count }) => { await page.mouse.click(x, y, { count: count || 1 }); },
+    viewport: async ({ width, height }) => { await page.setViewport({ width, height }); },
+    hide: async () => { behind = await browser.newPage(); await behind.bringToFront(); },
+    show: async () => { await behind.close(); behind = null; await page.bringToFront(); },
     screenshot: async () => page.screenshot({ encoding: "base64" }),
     errors: async () => errors.splice(0),
     close: async () => { await browser.close(); },
