@@ -10,7 +10,8 @@
 #   BUDGET=N       instructions a frame's drawing may take (default 1000000)
 #   ARM_BUILD=DIR  the port's build (default build-armel, as make port makes it)
 #   KEEP=DIR       keep the per-frame counts (and the x86 run's output) there
-#   PROFILE=A:B    also list frames A..B's instructions by function (slower)
+#   PROFILE=A:B    also list frames A..B's instructions by function (frame indices, as
+#                  the capture log numbers them)
 #   BLOCKS=SYMBOL  with PROFILE, also that function's blocks (as linked, for objdump)
 #   JOBS=N         parallel jobs for building
 #
