@@ -423,7 +423,9 @@ bool advance() {
     }
     s.tick = 0;
     bool held = false;
-    for (pt_channel& ch : song_channels) {
+    // Only the song's channels ever hold a row (the others stay as a load leaves them).
+    for (int i = 0; i < song.channels; ++i) {
+        pt_channel& ch = song_channels[i];
         if (ch.rowdelay > 0) {
             --ch.rowdelay;
             held = true;
