@@ -6,9 +6,9 @@
 // Brings up SDL (video, timer and joystick together; audio on its own, so a
 // missing audio device never takes the picture down), opens joystick 0 and the
 // 320×240 display with the caption and no cursor, and clears it. The screen
-// is drawn in true colour, scaled by a whole factor here rather than by SDL,
-// so the bands can keep fixed colours while the picture goes through its
-// palette, and fullscreen can letterbox at a whole scale. Without
+// is drawn in true colour, so the bands can keep fixed colours while the
+// picture goes through its palette; fullscreen is scaled here, by a whole
+// factor with black around it. Without
 // a display (SDL fell back to a driver that shows nothing, and SDL_VIDEODRIVER
 // chose none) it prints one line to stderr and exits with status 1.
 void open_display();

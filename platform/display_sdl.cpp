@@ -87,7 +87,9 @@ bool on_console() {
 
 // A 320×240 window is a postage stamp on a desktop: scale it by the largest
 // whole factor that fits the desktop (or the one asked for), with sharp
-// pixels. The scaling is ours, so sdl12-compat is told not to add its own.
+// pixels. sdl12-compat scales a window (set_mode tells it by how much); a
+// surface covering the screen is scaled here, as compat's fullscreen scale
+// is not a whole one.
 void choose_window_scale() {
     if (const SDL_VideoInfo* info = SDL_GetVideoInfo(); info && info->current_w > 0 && info->current_h > 0) {
         desktop_w = info->current_w;
@@ -102,14 +104,11 @@ void choose_window_scale() {
     const int from_env = asked ? std::atoi(asked) : 0;
     window_scale = chosen_scale > 0 ? chosen_scale : from_env > 0 ? from_env : fit;
     if (on_console()) window_scale = 1;  // the screen is the console's own
-    setenv(SCALING_VARIABLE, "1", 1);
-    set_default_env("SDL12COMPAT_SCALE_METHOD", "nearest");
-    set_default_env("SDL12COMPAT_SYNC_TO_VBLANK", "1");
 }
 
 #if OMBROLUX_X11_PLACEMENT
-// The X window SDL draws in, with its display (false off X).
-// Its lock is held while it lives (SDL's event thread shares the display).
+// The X window SDL draws in, with its display (none off X), SDL's lock on
+// the display held while it lives (SDL's own threads share the display).
 struct x_window {
     SDL_SysWMinfo info{};
     Display* display = nullptr;
@@ -193,7 +192,9 @@ int window_x = 0, window_y = 0;
 // a window with no frame that is placed over the screen itself; false if
 // SDL refused.
 bool set_mode(bool full, bool by_manager = false) {
-    int w = SCREEN_WIDTH * window_scale, h = SCREEN_HEIGHT * window_scale;
+    int w = SCREEN_WIDTH, h = SCREEN_HEIGHT;
+    // Read by sdl12-compat at each mode set.
+    setenv(SCALING_VARIABLE, full ? "1" : std::to_string(window_scale).c_str(), 1);
     Uint32 flags = SDL_SWSURFACE;
     if (full && desktop_w >= SCREEN_WIDTH && desktop_h >= SCREEN_HEIGHT) {
         w = desktop_w;
@@ -210,7 +211,7 @@ bool set_mode(bool full, bool by_manager = false) {
     offset_x = (screen->w - SCREEN_WIDTH * scale) / 2;
     offset_y = (screen->h - SCREEN_HEIGHT * scale) / 2;
     palette_stale = true;
-    if (SDL_LockSurface(screen) < 0) return true;  // cleared by the next frame's copy at the latest
+    if (SDL_LockSurface(screen) < 0) return true;  // a software surface always locks
     for (int y = 0; y < screen->h; ++y)
         std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch),
                     screen->w, SDL_MapRGB(screen->format, 0, 0, 0));
@@ -286,6 +287,10 @@ void open_display() {
     // A desktop pad numbers its buttons its own way: sdl12-compat presents
     // one it knows in the game-controller layout (read when SDL starts).
     set_default_env(CONTROLLERS_VARIABLE, "1");
+    // Sharp pixels and presentation in step with the display: also read when
+    // SDL starts (set later, a window came out smoothed).
+    set_default_env("SDL12COMPAT_SCALE_METHOD", "nearest");
+    set_default_env("SDL12COMPAT_SYNC_TO_VBLANK", "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_JOYSTICK) < 0) fail("cannot start SDL");
     if (!display_found()) {
         std::fprintf(stderr, "ombrolux: no display found (SDL_VIDEODRIVER=dummy runs without one)\n");

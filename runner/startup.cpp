@@ -1,4 +1,3 @@
-#include "runner/frame.h"
 #include "runner/startup.h"
 
 #include <vector>
@@ -6,6 +5,7 @@
 #include "assets/catalogue.h"
 #include "core/palette.h"
 #include "core/shared_rand.h"
+#include "runner/frame.h"
 #include "runner/runner_state.h"
 #include "runner/script/palettes.h"
 #include "sound/loader.h"

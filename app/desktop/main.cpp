@@ -282,13 +282,16 @@ void toggle_loop() {
     notice(text);
 }
 
+// The volume after a step, as a number and a bar.
+void volume_notice() {
+    char text[sizeof display.notice];
+    std::snprintf(text, sizeof text, "volume %d", runner.volume_left);
+    notice(text, runner.volume_left);
+}
+
 void act(viewer_action action) {
     if (act_on_runner(action)) {
-        if (action == ACTION_VOLUME_UP || action == ACTION_VOLUME_DOWN) {
-            char text[sizeof display.notice];
-            std::snprintf(text, sizeof text, "volume %d", runner.volume_left);
-            notice(text, runner.volume_left);
-        }
+        if (action == ACTION_VOLUME_UP || action == ACTION_VOLUME_DOWN) volume_notice();
         return;
     }
     switch (action) {
@@ -322,10 +325,12 @@ void key_pressed(int key_code) { act(action_for_key(key_code)); }
 // The console's pad goes through its own button rule (every press writes the
 // volume); a game controller's buttons are the viewer's actions.
 void pad_pressed(int button) {
-    if (pad_numbering == PAD_CONSOLE)
+    if (pad_numbering == PAD_CONSOLE) {
         handle_button(button);
-    else
+        if (button == console_button::VOLUME_UP || button == console_button::VOLUME_DOWN) volume_notice();
+    } else {
         act(action_for_pad(button, PAD_CONTROLLER));
+    }
 }
 
 // Frames until the song passes its end or the viewer ends it: paced to the

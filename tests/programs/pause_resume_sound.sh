@@ -68,33 +68,41 @@ for i, s in enumerate(heard):
         start = i
 if start is not None:
     pieces.append(heard[start:])
-pieces = [p for p in pieces if len(p) > 2 * 4096]
+pieces = [p for p in pieces if len(p) > 44100]
 while pieces and pieces[-1][-1] == 0:
     pieces[-1] = pieces[-1][:-1]
 
-# (Placed by a window at each side of the pause: farther on, a live run's
-# blocks of 2048 samples may round a voice differently from the capture's
-# blocks cut at its frames.)
-WINDOW = 4096
-def place(part, start):
+if len(pieces) != 2:
+    sys.exit("want two pieces of sound, before and after the pause; heard %d: %s"
+             % (len(pieces), [len(p) for p in pieces]))
+
+# SDL may hand the sound to the device through floating point, which turns
+# each sample x into round(x / 32768 * 32767): the capture's sound is
+# compared as it is and in that form.
+def through_float(samples):
+    return array.array("h", (int(round(x / 32768.0 * 32767)) for x in samples))
+
+def place(reference, part, start):
     found = reference.tobytes().find(part.tobytes(), 2 * start)
     while found >= 0 and found % 2:
         found = reference.tobytes().find(part.tobytes(), found + 1)
     return -1 if found < 0 else found // 2
 
-if len(pieces) != 2:
-    sys.exit("want two pieces of sound, before and after the pause; heard %d: %s"
-             % (len(pieces), [len(p) for p in pieces]))
-# The sound from --at 0:08 starts at the capture's sample 8 × 44100.
-b = place(pieces[0][-WINDOW:], 8 * 44100)
+# The piece before the pause begins with the song's first moments, until the
+# seek of --at 0:08; its last second lies from 8 × 44100 on in the capture.
+before, after = pieces[0][-44100:], pieces[1]
+for form in (reference, through_float(reference)):
+    b = place(form, before, 8 * 44100)
+    a = place(form, after, b + len(before) - 44100) if b >= 0 else -1
+    if a >= 0:
+        break
 if b < 0:
     sys.exit("the sound before the pause is not the capture's")
-end = b + WINDOW
-a = place(pieces[1][:WINDOW], end - 44100)
 if a < 0:
     sys.exit("the sound after the pause is not the capture's")
+end = b + len(before)
 if a != end:
     sys.exit("the sound resumed at sample %d, the pause stopped it at %d: %d samples %s"
              % (a, end, abs(end - a), "heard twice" if a < end else "skipped"))
-print("paused at sample %d, resumed there: nothing heard twice, nothing skipped" % end)
+print("paused at sample %d, resumed there for %d samples: nothing heard twice, nothing skipped" % (end, len(after)))
 CHECK

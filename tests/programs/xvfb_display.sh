@@ -3,8 +3,8 @@
 # real window (Xvfb) at moments of an all-black, an all-white and three
 # tinted palettes (red, green, sepia), paused (Space) with the display on
 # (Tab); tesseract reads both bands back: the elapsed and total time, the
-# pause mark, the scene, the song position. OMBROLUX_SHOTS=DIR keeps the
-# screenshots there.
+# pause mark, the scene, the song position. The window is scaled with sharp
+# pixels. OMBROLUX_SHOTS=DIR keeps the screenshots there.
 BUILD=$(cd "$1" && pwd)
 for tool in xvfb-run xdotool xwd tesseract; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
@@ -62,7 +62,10 @@ while read name at scene kind; do
     case $kind in
         black) [ "$picture" = 0 ] || { echo "$name: the picture is not all black (mean $picture)"; status=1; } ;;
         white) [ "$picture" = 255 ] || { echo "$name: the picture is not all white (mean $picture)"; status=1; } ;;
-        tinted) [ "$(cat "$OUT/$name.colours")" -ge 16 ] || { echo "$name: the picture shows too few colours"; status=1; } ;;
+        tinted) [ "$(cat "$OUT/$name.colours")" -ge 16 ] || { echo "$name: the picture shows too few colours"; status=1; }
+            # Sharp pixels: a palette's 256 colours and the display's 8 at most, no blends.
+            window=$(/usr/bin/convert "$OUT/$name.xwd" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage -unique-colors txt:- | grep -c '^[0-9]')
+            [ "$window" -le 264 ] || { echo "$name: the window shows $window colours: the scaling smooths"; status=1; } ;;
     esac
     seconds=${at%%.*}
     echo "$name ($at): top \"$top\"; bottom \"$bottom\""
