@@ -43,9 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     render_engine e;
     e.sample_limit = FRAMES;
     if (!render_start(e, settings)) std::abort();
-    // From the start a rewind gives, whatever the inputs before this one
-    // left in the replayer (the pan bytes live on from one load to the next).
-    render_seek(e, 0);
     std::vector<uint8_t> whole, after;
     const size_t frames = render(e, whole);
 

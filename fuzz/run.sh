@@ -4,6 +4,9 @@
 #   fuzz/run.sh [SECONDS [BUILD_DIR]]   (default 60 s each, build-fuzz)
 #   FUZZ_TARGETS="cgm vobj"             runs only those targets
 #   FUZZ_JOBS=2                         parallel fuzzing processes per target
+#   FUZZ_ASSETS=DIR                     a normal build's generated assets, for the
+#                                       targets that need the runner (default
+#                                       build/assets/out; without them those are left out)
 # New corpus entries go to BUILD_DIR/corpus/NAME, findings (crash-*, leak-*,
 # timeout-*, oom-*) to BUILD_DIR/findings/NAME; a finding that is fixed
 # belongs in fuzz/corpus/NAME as a regression input. Every run adds a line to
@@ -15,7 +18,8 @@ SOURCE=$(cd "$(dirname "$0")" && pwd)
 BUILD=${2:-$SOURCE/../build-fuzz}
 JOBS=${FUZZ_JOBS:-1}
 
-cmake -S "$SOURCE" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$SOURCE" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DOMBROLUX_FUZZ_ASSETS="${FUZZ_ASSETS:-$SOURCE/../build/assets/out}" >/dev/null
 cmake --build "$BUILD" -j 2
 BUILD=$(cd "$BUILD" && pwd)
 

@@ -3,7 +3,8 @@
 # (1280x1024) with the picture at the largest whole scale (4: 1280x960, black
 # bars above and below); F11 again gives the window back exactly as it was,
 # the same picture in it. A click at the middle of the bottom band, paused,
-# goes to the demo's middle; hovering there names the scene and the time.
+# goes to the demo's middle; hovering there names the scene and the time; a
+# drag from a quarter to three quarters of the band ends at three quarters.
 # OMBROLUX_SHOTS=DIR keeps the screenshots there.
 BUILD=$(cd "$1" && pwd)
 for tool in xvfb-run xdotool xwd tesseract; do
@@ -40,6 +41,14 @@ sleep 0.5
 xwd -root -silent >"$OUT/hover.xwd"
 xdotool windowfocus --sync "\$window" key F12
 sleep 0.5
+xdotool mousemove \$((X + WIDTH / 4)) \$((Y + HEIGHT * 230 / 240)) mousedown 1
+for x in \$(seq \$((X + WIDTH / 4)) 40 \$((X + WIDTH * 3 / 4))) \$((X + WIDTH * 3 / 4)); do
+    xdotool mousemove \$x \$((Y + HEIGHT * 200 / 240))
+done
+xdotool mouseup 1
+sleep 0.5
+xdotool windowfocus --sync "\$window" key F12
+sleep 0.5
 xdotool windowfocus --sync "\$window" key Escape
 wait \$pid
 echo \$? >"$OUT/status"
@@ -72,9 +81,16 @@ position_at() {  # the song position at sample $1
 }
 low=$(position_at $((total / 2 - 3 * 44100)))
 high=$(position_at $((total / 2 + 3 * 44100)))
-clicked=$(sed -n 's/^saved ombrolux-\([0-9]*\)\(-[0-9]*\)*\.png$/\1/p' "$OUT/stdout" | tail -1)
+set -- $(sed -n 's/^saved ombrolux-\([0-9]*\)\(-[0-9]*\)*\.png$/\1/p' "$OUT/stdout")
+clicked=$1
 [ -n "$clicked" ] && [ "$clicked" -ge "$low" ] && [ "$clicked" -le "$high" ] || {
     echo "a click at the timeline's middle went to position '$clicked', not within $low..$high"; exit 1; }
+# The drag: still held when it left the band, it seeks to the last place.
+dragged=$2
+low3=$(position_at $((total * 3 / 4 - 3 * 44100)))
+high3=$(position_at $((total * 3 / 4 + 3 * 44100)))
+[ -n "$dragged" ] && [ "$dragged" -ge "$low3" ] && [ "$dragged" -le "$high3" ] || {
+    echo "a drag to three quarters of the timeline went to position '$dragged', not within $low3..$high3"; exit 1; }
 # Hovering: the scene and the time under the pointer, under the timeline.
 /usr/bin/convert "$OUT/hover.xwd" -crop "${WIDTH}x$((12 * scale))+$X+$((Y + 228 * scale))" +repage -negate -blur 0x2 \
     -bordercolor white -border 30 "$OUT/hover-text.png"
@@ -84,4 +100,4 @@ if [ -n "$OMBROLUX_SHOTS" ]; then
     mkdir -p "$OMBROLUX_SHOTS"
     for shot in before full after hover; do /usr/bin/convert "$OUT/$shot.xwd" "$OMBROLUX_SHOTS/fullscreen-$shot.png"; done
 fi
-echo "F11 covered the screen at scale 4 and gave back $before; the click went to position $clicked ($low..$high); hovering read \"$hover\""
+echo "F11 covered the screen at scale 4 and gave back $before; the click went to position $clicked ($low..$high), the drag to $dragged ($low3..$high3); hovering read \"$hover\""
