@@ -19,7 +19,7 @@ WEB_BUILD  ?= build-web
 # runs on the host).
 WEB_ASSETS ?= $(abspath $(BUILD))/assets/out
 
-.PHONY: all deps deps-run deps-live configure build run live test test-asan bench bench-frames fuzz install \
+.PHONY: all deps deps-run deps-live configure build run live test test-asan bench bench-frames bench-frames-arm fuzz install \
         port ports dist web-deps web test-web clean
 
 all: build
@@ -83,6 +83,7 @@ bench: build
 	    done; \
 	    echo "(callgrind_annotate $(BUILD)/bench/callgrind.out.NAME shows them by function)"; \
 	fi
+	@$(MAKE) --no-print-directory bench-frames-arm
 
 # The demo and the four tools into PREFIX/bin (DESTDIR works as usual).
 install: build
@@ -94,6 +95,15 @@ BENCH_BUILD ?= build-release
 bench-frames: deps
 	@ASSETS=$${ASSETS:-$(if $(wildcard $(BUILD)/assets/out),$(abspath $(BUILD))/assets/out)} \
 	    sh scripts/bench-frames.sh $(BENCH_BUILD)
+
+# ARM instructions per frame inside draw_frame, by scene, beside the x86
+# counts of bench-frames, and the sound's per 1/60 s: the armel port built for
+# the handheld's ARM920T, run whole under qemu-user (a few minutes). Fails
+# when a frame's drawing takes more than 1,000,000 instructions. The last
+# step of `make bench`.
+bench-frames-arm: deps
+	@ASSETS=$${ASSETS:-$(if $(wildcard $(BUILD)/assets/out),$(abspath $(BUILD))/assets/out)} \
+	    sh scripts/bench-frames-arm.sh $(BENCH_BUILD)
 
 # Each fuzz target for FUZZ_TIME seconds (clang, libFuzzer, ASan+UBSan, in
 # build-fuzz/); `make test` only replays the committed corpora.

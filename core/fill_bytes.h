@@ -3,14 +3,30 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/word_access.h"
+
 // The byte value in every byte of a fill pattern.
 constexpr uint64_t fill_pattern(uint8_t value) { return 0x0101010101010101u * value; }
 
 // n >= 1 bytes at p from an 8-byte pattern, in 8-, 4- or single-byte stores
 // that may overlap inside the span: a handful of instructions where a
-// library fill costs dozens.
+// library fill costs dozens. Without unaligned stores: bytes and a halfword
+// up to a word boundary, then words.
 inline void fill_bytes(uint8_t* p, int32_t n, uint64_t pattern) {
-    if (n < 4) {
+    if constexpr (!UNALIGNED_WORDS) {
+        const uint8_t value = uint8_t(pattern);
+        if (n < 4) {
+            p[0] = value;
+            p[n >> 1] = value;
+            p[n - 1] = value;
+            return;
+        }
+        if (reinterpret_cast<uintptr_t>(p) & 1) *p++ = value, --n;
+        if (reinterpret_cast<uintptr_t>(p) & 2) store_aligned16(p, uint16_t(pattern)), p += 2, n -= 2;
+        for (; n >= 4; n -= 4, p += 4) store_aligned32(p, uint32_t(pattern));
+        if (n & 2) store_aligned16(p, uint16_t(pattern)), p += 2;
+        if (n & 1) *p = value;
+    } else if (n < 4) {
         const uint8_t value = uint8_t(pattern);
         p[0] = value;
         p[n >> 1] = value;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "effects/saturating_add.h"
+
 int32_t dot_table[DOT_CELLS];
 
 namespace {
@@ -63,6 +65,12 @@ constexpr falloff_lookup falloff = [] {
 // Each drawn dot size's stencil as seven rows of eight byte additions (the
 // eighth always 0): it depends on the size alone, so halftone_init makes them.
 uint8_t dot_rows[LEVELS][DOT_SIDE][ROW_BYTES];
+// Where there are no vectors: each row's first and last column that adds
+// anything (first > last where none does).
+struct row_span {
+    int8_t first, last;
+};
+row_span dot_spans[LEVELS][DOT_SIDE];
 
 void build_dot_rows() {
     for (int h = EMPTY_DOT_SIZE + 1; h < LEVELS; ++h) {
@@ -74,6 +82,10 @@ void build_dot_rows() {
                 dot_rows[h][i][j] = t == DOT_OUTSIDE ? 0 : uint8_t(std::min(add[t], WHITE));
             }
             dot_rows[h][i][DOT_SIDE] = 0;
+            row_span& span = dot_spans[h][i];
+            span = {DOT_SIDE, -1};
+            for (int j = 0; j < DOT_SIDE; ++j)
+                if (dot_rows[h][i][j] != 0) span.first = int8_t(std::min<int>(span.first, j)), span.last = int8_t(j);
         }
     }
 }
@@ -136,6 +148,32 @@ void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
             if (rows_inside && x >= DOT_CENTRE && x + DOT_CENTRE + 1 < width) {
                 // Eight bytes per stencil row: x − 3 .. x + 4, the last unchanged.
                 uint8_t* p = dest + (y - DOT_CENTRE) * width + x - DOT_CENTRE;
+                if constexpr (!SATURATING_ADD_IN_VECTORS) {
+                    // Without vectors an eight-byte vector is eight bytes' work:
+                    // only the bytes the stencil's row adds to.
+                    // Straight-line code by the row's length, no loop.
+                    const auto light = [](uint8_t& pixel, uint8_t add) {
+                        const unsigned lit = unsigned(pixel) + add;
+                        pixel = uint8_t(lit > WHITE ? WHITE : lit);
+                    };
+                    static_assert(DOT_SIDE == 7, "one case per length");
+                    for (int i = 0; i < DOT_SIDE; ++i, p += width) {
+                        const row_span span = dot_spans[h][i];
+                        uint8_t* q = p + span.first;
+                        const uint8_t* add = dot_rows[h][i] + span.first;
+                        switch (span.last - span.first) {
+                        case 6: light(q[6], add[6]); [[fallthrough]];
+                        case 5: light(q[5], add[5]); [[fallthrough]];
+                        case 4: light(q[4], add[4]); [[fallthrough]];
+                        case 3: light(q[3], add[3]); [[fallthrough]];
+                        case 2: light(q[2], add[2]); [[fallthrough]];
+                        case 1: light(q[1], add[1]); [[fallthrough]];
+                        case 0: light(q[0], add[0]); break;
+                        default: break;  // the row adds nothing
+                        }
+                    }
+                    continue;
+                }
                 for (int i = 0; i < DOT_SIDE; ++i, p += width) add_saturate_row(p, dot_rows[h][i]);
             } else {
                 for (int i = 0; i < DOT_SIDE; ++i)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/fill_bytes.h"
+#include "core/word_access.h"
 #include "effects/mesh_keys.h"
 
 namespace mesh_detail {
@@ -48,8 +49,10 @@ bool prepare_keys(depth_keys& keys, const depth_colours& colours, depth_range ra
 
 namespace {
 
-// Each byte of bits as eight bytes of 0xFF where a bit is set, in memory order.
-struct byte_masks {
+// Each byte of bits as eight bytes of 0xFF where a bit is set, in memory
+// order; aligned, so that a processor without unaligned loads reads a row
+// in words.
+struct alignas(UNALIGNED_WORDS ? 1 : 8) byte_masks {
     uint8_t lanes[256][8];
 };
 constexpr byte_masks bits_to_bytes = [] {
@@ -59,28 +62,60 @@ constexpr byte_masks bits_to_bytes = [] {
     return masks;
 }();
 
+uint64_t mask_of(uint8_t eight) {
+    uint64_t mask;
+    std::memcpy(&mask, bits_to_bytes.lanes[eight], sizeof mask);
+    return mask;
+}
+
+// Eight pixels at p; ALIGNED: p is a multiple of 4 (whole words where there
+// are no unaligned loads).
+template <bool ALIGNED>
+uint64_t load_eight(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, ALIGNED ? __builtin_assume_aligned(p, 4) : p, sizeof v);
+    return v;
+}
+template <bool ALIGNED>
+void store_eight(uint8_t* p, uint64_t v) {
+    std::memcpy(ALIGNED ? __builtin_assume_aligned(p, 4) : p, &v, sizeof v);
+}
+
+// Eight pixels at p take colour8 where `eight` has bits, the others keep theirs.
+template <bool ALIGNED>
+inline void paint_eight(uint8_t* p, uint8_t eight, uint64_t colour8) {
+    uint64_t shown = colour8;
+    if (eight != 0xFF) {
+        shown = load_eight<ALIGNED>(p);
+        shown ^= (shown ^ colour8) & mask_of(eight);
+    }
+    store_eight<ALIGNED>(p, shown);
+}
+
 // The pixels from `pixels` whose bits are set in `bits` take the colour,
-// eight at a time where any of eight is set.
+// eight at a time where any of eight is set: found by counting trailing
+// zeros, or, without unaligned loads (an ARM before ARMv5 has no instruction
+// to count them either), by walking the bytes of each half.
+template <bool ALIGNED>
 inline void paint_bits(uint8_t* pixels, uint64_t bits, uint64_t colour8) {
+    if constexpr (!UNALIGNED_WORDS) {
+        for (int half = 0; half < 2; ++half) {
+            uint8_t* p = pixels + 32 * half;
+            for (uint32_t b = uint32_t(bits >> (32 * half)); b != 0; b >>= 8, p += 8)
+                if (uint8_t(b) != 0) paint_eight<ALIGNED>(p, uint8_t(b), colour8);
+        }
+        return;
+    }
     do {
         const int lane = std::countr_zero(bits) & ~7;
         const uint8_t eight = uint8_t(bits >> lane);
         bits &= ~(uint64_t(0xFF) << lane);
-        uint64_t shown = colour8;
-        if (eight != 0xFF) {
-            uint64_t mask;
-            std::memcpy(&mask, bits_to_bytes.lanes[eight], sizeof mask);
-            std::memcpy(&shown, pixels + lane, sizeof shown);
-            shown ^= (shown ^ colour8) & mask;
-        }
-        std::memcpy(pixels + lane, &shown, sizeof shown);
+        paint_eight<ALIGNED>(pixels + lane, eight, colour8);
     } while (bits != 0);
 }
 
-
-}  // namespace
-
-void paint_keys(depth_keys& keys, uint8_t* dest) {
+template <bool ALIGNED>
+void paint_keys_into(depth_keys& keys, uint8_t* dest) {
     // Most tables have two colours: then the keys only sort out which pixels
     // show which, and one pass over the covered words paints them.
     uint8_t colours[2] = {keys.colour[0], keys.colour[0]};
@@ -125,7 +160,7 @@ void paint_keys(depth_keys& keys, uint8_t* dest) {
             bitmap[w] = 0;
             const uint64_t shown = bits & ~keys.painted[w];
             keys.painted[w] |= bits;
-            if (shown != 0) paint_bits(dest + w * BITMAP_WORD_BITS, shown, colour8);
+            if (shown != 0) paint_bits<ALIGNED>(dest + w * BITMAP_WORD_BITS, shown, colour8);
         }
     }
     if (!two || first) return;
@@ -139,18 +174,24 @@ void paint_keys(depth_keys& keys, uint8_t* dest) {
         for (int lane = 0; lane != BITMAP_WORD_BITS; lane += 8, any >>= 8, second >>= 8) {
             const uint8_t eight = uint8_t(any);
             if (eight == 0) continue;
-            uint64_t second_mask, shown = first8;
-            std::memcpy(&second_mask, bits_to_bytes.lanes[uint8_t(second)], sizeof second_mask);
+            const uint64_t second_mask = mask_of(uint8_t(second));
+            uint64_t shown = first8;
             if (eight != 0xFF) {
-                uint64_t mask;
-                std::memcpy(&mask, bits_to_bytes.lanes[eight], sizeof mask);
-                std::memcpy(&shown, pixels + lane, sizeof shown);
-                shown ^= (shown ^ first8) & mask;
+                shown = load_eight<ALIGNED>(pixels + lane);
+                shown ^= (shown ^ first8) & mask_of(eight);
             }
             shown ^= change8 & second_mask;
-            std::memcpy(pixels + lane, &shown, sizeof shown);
+            store_eight<ALIGNED>(pixels + lane, shown);
         }
     }
+}
+
+}  // namespace
+
+void paint_keys(depth_keys& keys, uint8_t* dest) {
+    // Rows of eight pixels are words apart from a word-aligned picture.
+    if (!UNALIGNED_WORDS && is_aligned32(dest)) paint_keys_into<true>(keys, dest);
+    else paint_keys_into<false>(keys, dest);
 }
 
 }  // namespace mesh_detail

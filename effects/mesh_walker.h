@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/reciprocal.h"
 #include "effects/mesh_projection.h"
 
 namespace mesh_detail {
@@ -21,16 +22,8 @@ constexpr int32_t ROW_EMPTY_RIGHT = -100000000;
 // A span's depth step without a division: n / count for count 1..320 is
 // (n · ⌈2^36 / count⌉) >> 36 exactly while |n| < 2^27 (n · count < 2^36).
 // Depth differences on a span stay below 10^8 < 2^27.
-constexpr int RECIPROCAL_SHIFT = 36;
 [[maybe_unused]] constexpr int32_t RECIPROCAL_EXACT_BELOW = 1 << 27;
-struct reciprocal_lookup {
-    uint64_t value[PICTURE_WIDTH + 1];
-};
-inline constexpr reciprocal_lookup span_reciprocal = [] {
-    reciprocal_lookup table{};
-    for (uint64_t d = 1; d <= PICTURE_WIDTH; ++d) table.value[d] = ((uint64_t(1) << RECIPROCAL_SHIFT) + d - 1) / d;
-    return table;
-}();
+static_assert(PICTURE_WIDTH <= RECIPROCAL_DIVISORS);
 
 // n / count truncated toward zero, for count 1..320 and |n| < 2^27: span ends
 // take their depths from the corners', all inside (FAR_Z, 0).
@@ -38,9 +31,24 @@ inline int32_t span_step(int32_t n, int32_t count) {
     assert(n < RECIPROCAL_EXACT_BELOW && n > -RECIPROCAL_EXACT_BELOW);
     // Signed: the product rounds down for n >= 0 and, biased by 2^36 − 1,
     // up for n < 0 (|n| · count < 2^36 keeps both exact), so no sign juggling.
-    const int64_t product = int64_t(n) * int64_t(span_reciprocal.value[count]);
-    constexpr int64_t ROUND_UP = (int64_t(1) << RECIPROCAL_SHIFT) - 1;
-    return int32_t((product + ((product >> 63) & ROUND_UP)) >> RECIPROCAL_SHIFT);
+    const int64_t product = int64_t(n) * int64_t(reciprocals<DEPTH_RECIPROCAL_SHIFT>.value[count]);
+    constexpr int64_t ROUND_UP = (int64_t(1) << DEPTH_RECIPROCAL_SHIFT) - 1;
+    return int32_t((product + ((product >> 63) & ROUND_UP)) >> DEPTH_RECIPROCAL_SHIFT);
+}
+
+// An edge's steps per row over dy rows: a 16.16 difference (whole pixels,
+// |dx| < 2^14 with corners within SCREEN_GUARD) over dy, and a depth
+// difference, |dz| < 2^27, over dy. Both truncate toward zero; where there
+// is no divide instruction, edges of up to 512 rows take the quotient from
+// a reciprocal.
+inline int32_t edge_x_step(int32_t scaled, int32_t dy) {
+    if (!HARDWARE_DIVIDE && dy <= RECIPROCAL_DIVISORS)
+        return scaled_quotient<POSITION_RECIPROCAL_SHIFT, FX16_SHIFT>(scaled >> FX16_SHIFT, dy);
+    return scaled / dy;
+}
+inline int32_t edge_z_step(int32_t dz, int32_t dy) {
+    if (!HARDWARE_DIVIDE && dy <= RECIPROCAL_DIVISORS) return scaled_quotient<DEPTH_RECIPROCAL_SHIFT, 0>(dz, dy);
+    return dz / dy;
 }
 
 // An edge's 16.16 x and its depth at a row, or their change per row.
@@ -62,7 +70,7 @@ template <bool DEPTH>
 inline edge_walk start_edge(const projected_vertex& upper, const projected_vertex& lower) {
     const int32_t dy = lower.y - upper.y;
     return {upper.y, lower.y, {upper.x * FX16_ONE, DEPTH ? upper.z : 0},
-            {(lower.x * FX16_ONE - upper.x * FX16_ONE) / dy, DEPTH ? (lower.z - upper.z) / dy : 0}};
+            {edge_x_step(lower.x * FX16_ONE - upper.x * FX16_ONE, dy), DEPTH ? edge_z_step(lower.z - upper.z, dy) : 0}};
 }
 
 // The edge at row y, as many whole steps below its top (inside 32 bits: it

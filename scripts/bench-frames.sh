@@ -38,12 +38,12 @@ valgrind --tool=callgrind --collect-atstart=no --toggle-collect='draw_frame(*' -
 objdump -d --no-show-raw-insn "$OUT/frame_costs" |
     awk '$2 ~ /^i?div[bwlq]?$/ { sub(":", "", $1); print $1 }' >"$OUT/divisions"
 
-# One line per frame: scene, instructions, divisions.
+# One line per frame: scene, instructions, divisions, frame index, position.
 awk '
     FNR == NR { division["0x" $1] = 1; next }
-    function finish() { if (scene != "") print scene, summary, divs; scene = ""; divs = 0 }
+    function finish() { if (scene != "") print scene, summary, divs, index_, position; scene = ""; divs = 0 }
     /^part:/ { finish(); next }
-    /^desc: Trigger: Client Request: frame / { scene = $8; next }
+    /^desc: Trigger: Client Request: frame / { index_ = $6; position = $7; scene = $8; next }
     /^summary:/ { summary = $2; next }
     /^ob=/ { ours = (substr($0, 4) ~ /frame_costs$/); next }
     /^calls=/ { skip = 1; next }

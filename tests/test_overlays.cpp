@@ -27,6 +27,47 @@ TEST(Overlay, SaturatingAddCoversEveryPairInVectorAndTailLanes) {
     }
 }
 
+TEST(Overlay, SaturatingAddIsTheSameAtEveryAlignmentAndLength) {
+    // Each start of dest and of add within a word, and lengths that leave
+    // heads and tails of every size: where words are used, a byte gathered in
+    // the wrong order or a lane carried into the next shows here.
+    constexpr int LONGEST = 23;
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u, uint8_t(seed >> 16); };
+    for (int dest_offset = 0; dest_offset < 4; ++dest_offset)
+        for (int add_offset = 0; add_offset < 4; ++add_offset)
+            for (int count = 0; count <= LONGEST; ++count) {
+                std::vector<uint8_t> dest(LONGEST + 8), add(LONGEST + 8);
+                for (size_t k = 0; k < dest.size(); ++k) {
+                    dest[k] = next();
+                    // Runs of zeros, which may be skipped a word at a time.
+                    add[k] = (k / 5) % 2 ? 0 : next();
+                }
+                std::vector<uint8_t> expected = dest;
+                for (int k = 0; k < count; ++k)
+                    expected[dest_offset + k] = uint8_t(std::min(255, dest[dest_offset + k] + add[add_offset + k]));
+                add_saturated(dest.data() + dest_offset, add.data() + add_offset, count);
+                ASSERT_EQ(dest, expected) << dest_offset << " " << add_offset << " " << count;
+            }
+}
+
+TEST(Overlay, SaturatingWordAddKeepsEachLaneToItself) {
+    // Every pair in every lane, beside lanes that overflow and lanes that do not.
+    for (uint32_t x = 0; x < 256; ++x)
+        for (uint32_t y = 0; y < 256; ++y)
+            for (int lane = 0; lane < 4; ++lane)
+                for (uint32_t beside : {0x00000000u, 0xFFFFFFFFu, 0x80808080u}) {
+                    const uint32_t keep = ~(0xFFu << (8 * lane));
+                    const uint32_t d = (beside & keep) | x << (8 * lane);
+                    const uint32_t a = (beside & keep & 0x7F7F7F7Fu) | y << (8 * lane);
+                    const uint32_t got = add_saturated_word(d, a);
+                    for (int k = 0; k < 4; ++k) {
+                        const uint32_t dk = d >> (8 * k) & 255, ak = a >> (8 * k) & 255;
+                        ASSERT_EQ(got >> (8 * k) & 255, std::min(255u, dk + ak)) << x << " " << y << " " << lane;
+                    }
+                }
+}
+
 TEST(Overlay, AddsWithSaturationAndZeroLeavesTheTarget) {
     std::vector<uint8_t> picture(196 * 120, 0), dest(64000, 250);
     picture[0] = 10;               // corner

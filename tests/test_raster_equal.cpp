@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/catalogue.h"
+#include "core/fill_bytes.h"
 #include "tests/reference/raster_reference.h"
 #include "vector/crawler.h"
 #include "vector/raster.h"
@@ -25,6 +26,18 @@ void expect_same_triangle(const int32_t (&c)[6]) {
     raster_triangle(got.data() + GUARD, c, 0x1A5);
     reference_raster_triangle(want.data() + GUARD, c, 0x1A5);
     EXPECT_EQ(got, want) << c[0] << "," << c[1] << " " << c[2] << "," << c[3] << " " << c[4] << "," << c[5];
+}
+
+TEST(RasterEqual, SpanFillsExactlyItsBytesAtEveryAlignment) {
+    // Heads and tails of every size around words: the bytes before and after
+    // a span keep their value.
+    for (int offset = 0; offset < 8; ++offset)
+        for (int n = 1; n <= 40; ++n) {
+            buffer got(64, 7), want(64, 7);
+            std::fill(want.begin() + 8 + offset, want.begin() + 8 + offset + n, 0xA5);
+            fill_bytes(got.data() + 8 + offset, n, fill_pattern(0xA5));
+            ASSERT_EQ(got, want) << offset << " " << n;
+        }
 }
 
 TEST(RasterEqual, AwkwardTrianglesDrawAsBefore) {

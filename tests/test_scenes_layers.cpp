@@ -109,12 +109,14 @@ TEST(PictureLayers, FrameKeepsWhatIsBelowWhereSeeThrough) {
     std::vector<uint8_t> frame(64000, 255), dest(64000, 40);
     frame[0] = 0;
     frame[1] = 254;
+    frame[6] = 127;  // low seven bits all set, the top one not
     frame[63999] = 17;
     lay_frame(dest.data(), frame.data());
     EXPECT_EQ(dest[0], 0);
     EXPECT_EQ(dest[1], 254);
+    EXPECT_EQ(dest[6], 127);
     EXPECT_EQ(dest[63999], 17);
-    EXPECT_EQ(std::count(dest.begin(), dest.end(), 40), 64000 - 3);
+    EXPECT_EQ(std::count(dest.begin(), dest.end(), 40), 64000 - 4);
     EXPECT_EQ(std::count(dest.begin(), dest.end(), 255), 0);
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/fill_bytes.h"
 #include "core/fixed.h"
+#include "core/reciprocal.h"
 #include "core/screen.h"
 
 xform_parameters xform_params;
@@ -75,6 +76,17 @@ void scan_triangle(uint8_t* buffer, int32_t ra, int32_t rb, int32_t rc, int32_t 
     }
 }
 
+// An edge's 16.16 step per row: a quarter-pixel difference scaled by 2^14
+// (|difference| <= 2 · RASTER_COORD_LIMIT < 2^17), over `rows`, truncated
+// toward zero. Where there is no divide instruction, edges of up to 512
+// rows take it from a reciprocal.
+int32_t edge_step(int32_t scaled, int32_t rows) {
+    if (!HARDWARE_DIVIDE && rows <= RECIPROCAL_DIVISORS)
+        return scaled_quotient<POSITION_RECIPROCAL_SHIFT, QPX_TO_FX16_SHIFT>(scaled >> QPX_TO_FX16_SHIFT, rows);
+    return scaled / rows;
+}
+static_assert(2 * RASTER_COORD_LIMIT < 1 << 17);
+
 // Corners already clamped to RASTER_COORD_LIMIT.
 void fill_triangle(uint8_t* buffer, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc, int32_t yc,
                    uint8_t value) {
@@ -92,9 +104,9 @@ void fill_triangle(uint8_t* buffer, int32_t xa, int32_t ya, int32_t xb, int32_t 
     if (right < 0 || left >= PICTURE_WIDTH) return;
     const int32_t XA = xa * (1 << QPX_TO_FX16_SHIFT), XB = xb * (1 << QPX_TO_FX16_SHIFT),
                   XC = xc * (1 << QPX_TO_FX16_SHIFT);
-    const int32_t long_step = (XC - XA) / (rc - ra);
-    const int32_t upper_step = rb > ra ? (XB - XA) / (rb - ra) : 0;
-    const int32_t lower_step = rc > rb ? (XC - XB) / (rc - rb) : 0;
+    const int32_t long_step = edge_step(XC - XA, rc - ra);
+    const int32_t upper_step = rb > ra ? edge_step(XB - XA, rb - ra) : 0;
+    const int32_t lower_step = rc > rb ? edge_step(XC - XB, rc - rb) : 0;
     const int32_t top = std::max(ra, 0), bottom = std::min(rc, PICTURE_HEIGHT - 1);
     const uint64_t pattern = fill_pattern(value);
     const int32_t xa_rounding = XA + FX16_ROUND_DOWN_AT_HALF, xb_rounding = XB + FX16_ROUND_DOWN_AT_HALF;

@@ -102,7 +102,6 @@ void publish() {
             o.volume = $13;
             o.loop = UTF8ToString($15);
             if (o.trace && o.state === "running" && !o.paused) o.trace.push(o.time);
-            if (o.debugTrace) o.debugTrace.push([o.time, o.audio.heardMs, o.audio.runs, performance.now()]);
             if (o.state !== o.shownState || o.paused !== o.shownPaused) {
                 o.shownState = o.state;
                 o.shownPaused = o.paused;

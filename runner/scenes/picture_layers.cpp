@@ -6,6 +6,7 @@
 
 #include "assets/catalogue.h"
 #include "core/screen.h"
+#include "core/word_access.h"
 #include "runner/runner_state.h"
 
 static_assert(STRIP_PICTURE_WIDTH == int(STRIP_WIDTH) && STRIP_PICTURE_HEIGHT == int(STRIP_HEIGHT));
@@ -28,6 +29,21 @@ using bytes16 = uint8_t __attribute__((vector_size(16)));
 using words16 = uint16_t __attribute__((vector_size(32)));
 
 void mask_lanes(uint8_t* out, const uint8_t* mask) {
+    if constexpr (!UNALIGNED_WORDS) {
+        // No vectors and no unaligned loads (the handheld): four pixels the
+        // mask keeps are skipped together, others go pixel by pixel, by
+        // the same formula.
+#pragma GCC unroll 4
+        for (int i = 0; i < MASK_LANES; i += 4) {
+            if ((mask[i] & mask[i + 1] & mask[i + 2] & mask[i + 3]) == MASK_KEEP) continue;
+#pragma GCC unroll 4
+            for (int j = i; j < i + 4; ++j) {
+                const unsigned m = mask[j];
+                if (m != MASK_KEEP) out[j] = uint8_t((out[j] * m) >> MASK_SHIFT);
+            }
+        }
+        return;
+    }
     // Much of the mask is wholly clear or wholly solid over sixteen pixels:
     // those keep the picture, or blacken it, without the arithmetic.
     uint64_t low, high;
@@ -93,5 +109,22 @@ void apply_tree_mask(int offset) { apply_tree_mask(work_buffer, asset_tree_mask,
 void lay_frame(uint8_t* __restrict dest, const uint8_t* __restrict frame) {
     // A select rather than a branch, on distinct buffers: the compiler turns it
     // into whole-vector blends (a tenth of the instructions).
+    if (!UNALIGNED_WORDS && is_aligned32(dest) && is_aligned32(frame)) {
+        // No vectors (the handheld): four pixels a word. A lane of f is
+        // see-through where f's lane is all ones; the test cannot carry
+        // between lanes (seven low bits plus 1 stay inside a lane).
+        static_assert(FRAME_SEE_THROUGH == 255);
+        for (int i = 0; i < PICTURE_BYTES; i += 4) {
+            const uint32_t f = load_aligned32(frame + i);
+            const uint32_t ones = (f & ((f & 0x7F7F7F7Fu) + 0x01010101u)) & 0x80808080u;
+            if (ones == 0) {
+                store_aligned32(dest + i, f);
+            } else if (ones != 0x80808080u) {
+                const uint32_t keep = (ones >> 7) * 0xFF;
+                store_aligned32(dest + i, (f & ~keep) | (load_aligned32(dest + i) & keep));
+            }
+        }
+        return;
+    }
     for (int i = 0; i < PICTURE_BYTES; ++i) dest[i] = frame[i] != FRAME_SEE_THROUGH ? frame[i] : dest[i];
 }

@@ -2,6 +2,7 @@
 // gargoyle and cathedral scenes draw is mixed here.
 #include "runner/scenes/texture_scenes.h"
 
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "core/byte_order.h"
 #include "core/portable_math.h"
 #include "core/screen.h"
+#include "core/word_access.h"
 
 namespace {
 
@@ -21,6 +23,14 @@ static_assert(PICTURE_BYTES <= UINT16_MAX, "object runs hold pixel numbers in 16
 
 // Coordinate maps are little-endian (one 16-bit load where the processor is too).
 unsigned coord_at(const uint8_t* coords, int i) { return read_le16(coords + 2 * i); }
+
+// The same from a map at an even address on a little-endian processor
+// without unaligned loads (where read_le16 is two byte loads).
+[[maybe_unused]] unsigned aligned_coord_at(const uint8_t* coords, int i) {
+    uint16_t v;
+    std::memcpy(&v, __builtin_assume_aligned(coords + 2 * i, 2), sizeof v);
+    return v;
+}
 
 // Saturation by look-up: clamp_table[c + CLAMP_BIAS] = c clamped to 0..255
 // for every c a two-layer mix can reach (−256 .. 767).
@@ -88,9 +98,9 @@ void make_ornament_copies() {
 }
 
 // Every pixel of dest: 0 on background, otherwise mix(o, s) for its texel
-// index o and shade s.
-template <typename Mix>
-void map_pixels(uint8_t* dest, texture_map map, Mix mix) {
+// index o and shade s, as `coord_at` reads it.
+template <typename Mix, typename Coord>
+void map_pixels_by(uint8_t* dest, texture_map map, Mix mix, Coord coord_at) {
     if (map.runs == nullptr || map.runs->count == TOO_MANY_RUNS) {
         // Unrolled: the loop's own count and branch are a fifth of a cheap pixel.
 #pragma GCC unroll 4
@@ -110,6 +120,15 @@ void map_pixels(uint8_t* dest, texture_map map, Mix mix) {
         done = end;
     }
     std::memset(dest + done, 0, size_t(PICTURE_BYTES - done));
+}
+
+template <typename Mix>
+void map_pixels(uint8_t* dest, texture_map map, Mix mix) {
+    if constexpr (!UNALIGNED_WORDS && std::endian::native == std::endian::little) {
+        if ((reinterpret_cast<uintptr_t>(map.coords) & 1) == 0)
+            return map_pixels_by(dest, map, mix, [](const uint8_t* c, int i) { return aligned_coord_at(c, i); });
+    }
+    map_pixels_by(dest, map, mix, [](const uint8_t* c, int i) { return coord_at(c, i); });
 }
 
 // The built-in pairs and their runs, found by prepare_texture_maps().

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/palette.h"
+#include "core/reciprocal.h"
 #include "runner/script/schedule.h"
 
 namespace {
@@ -174,6 +175,12 @@ void fade_colours(const palette_fade& row, int32_t t, uint8_t* out) {
     const uint8_t* to = palette_bytes(row.to);
     const int32_t d = row.duration_ms;
     // Two truncating divisions, then added: t = 0 gives exactly `from`.
+    if (!HARDWARE_DIVIDE && t >= 0 && t <= d && d >= 1 && d <= byte_weight_divisor::LARGEST) {
+        // Without a divide instruction, one reciprocal for the 1536 quotients.
+        const byte_weight_divisor by(d);
+        for (int k = 0; k < PALETTE_BYTES; ++k) out[k] = uint8_t(by.divide(from[k] * (d - t)) + by.divide(to[k] * t));
+        return;
+    }
     for (int k = 0; k < PALETTE_BYTES; ++k) out[k] = uint8_t(from[k] * (d - t) / d + to[k] * t / d);
 }
 

@@ -1,0 +1,56 @@
+// Truncated quotients by small divisors without a divide instruction. The
+// handheld's ARM920T has none: each division there is a library call of
+// dozens of instructions, where a multiply by a tabled reciprocal and a
+// shift give the same quotient. Processors with a divide instruction keep it.
+#pragma once
+#include <cstdint>
+
+#if defined(__arm__) && !defined(__ARM_ARCH_EXT_IDIV__)
+inline constexpr bool HARDWARE_DIVIDE = false;
+#else
+inline constexpr bool HARDWARE_DIVIDE = true;
+#endif
+
+// Divisors 1..512 have a tabled reciprocal.
+inline constexpr int32_t RECIPROCAL_DIVISORS = 512;
+
+// ceil(2^S / d) for d = 1..512.
+template <int S>
+struct reciprocal_lookup {
+    uint64_t value[RECIPROCAL_DIVISORS + 1];
+};
+template <int S>
+inline constexpr reciprocal_lookup<S> reciprocals = [] {
+    reciprocal_lookup<S> table{};
+    for (uint64_t d = 1; d <= RECIPROCAL_DIVISORS; ++d) table.value[d] = ((uint64_t(1) << S) + d - 1) / d;
+    return table;
+}();
+
+// (a · 2^K) / d truncated toward zero, for 1 <= d <= 512, where
+// |a| · 2^K · d <= 2^S and |a| · ceil(2^S / d) < 2^64. Why it is exact: with
+// m = ceil(2^S / d) = (2^S + e) / d, 0 <= e < d, and A = |a| · 2^K = q·d + r,
+// A·m / 2^S = q + (r + A·e / 2^S) / d, and A·e < A·d <= 2^S keeps the
+// fraction below (r + 1) / d <= 1: the floor is q.
+template <int S, int K>
+constexpr int32_t scaled_quotient(int32_t a, int32_t d) {
+    static_assert(S > K && S < 64);
+    const uint64_t magnitude = a < 0 ? uint64_t(-int64_t(a)) : uint64_t(a);
+    const int32_t q = int32_t((magnitude * reciprocals<S>.value[d]) >> (S - K));
+    return a < 0 ? -q : q;
+}
+
+// The two uses: positions, |a| < 2^17 scaled by up to 2^14 (or < 2^14 by
+// 2^16), and depths, |a| < 2^27 unscaled.
+inline constexpr int POSITION_RECIPROCAL_SHIFT = 40;
+inline constexpr int DEPTH_RECIPROCAL_SHIFT = 36;
+
+// A divisor d = 1..65535 that divides many numerators 0 <= n <= 255 · d
+// (a fade's colour weights): the reciprocal is worked out once, and exact
+// as above, since n · d <= 255 · 65535^2 < 2^40 <= 2^42.
+struct byte_weight_divisor {
+    static constexpr int SHIFT = 42;
+    static constexpr int32_t LARGEST = 65535;
+    uint64_t m;
+    explicit constexpr byte_weight_divisor(int32_t d) : m(((uint64_t(1) << SHIFT) + uint64_t(d) - 1) / uint64_t(d)) {}
+    constexpr uint32_t divide(uint32_t n) const { return uint32_t(n * m >> SHIFT); }
+};

@@ -1,0 +1,56 @@
+// Quotients from tabled reciprocals against the division they stand for.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "core/reciprocal.h"
+
+namespace {
+
+// Every divisor, with every numerator near the top of the range (where the
+// reciprocal's error is largest: each remainder at the largest magnitudes),
+// near zero, and a spread between; both signs.
+template <int S, int K>
+void expect_exact_below(int32_t limit) {
+    for (int32_t d = 1; d <= RECIPROCAL_DIVISORS; ++d) {
+        const auto check = [&](int32_t a) {
+            const int64_t want = int64_t(a) * (int64_t(1) << K) / d;
+            ASSERT_EQ((scaled_quotient<S, K>(a, d)), want) << a << " / " << d;
+        };
+        for (int32_t a = limit - 1; a >= 0 && a > limit - 1 - 2 * d; --a) check(a), check(-a);
+        for (int32_t a = 0; a < 2 * d && a < limit; ++a) check(a), check(-a);
+        for (int32_t a = 7; a < limit; a += limit / 997) check(a), check(-a);
+    }
+}
+
+TEST(Reciprocal, QuotientsEqualTheDivisionsTheyReplace) {
+    expect_exact_below<POSITION_RECIPROCAL_SHIFT, 14>(1 << 17);  // the rasteriser's edges
+    expect_exact_below<POSITION_RECIPROCAL_SHIFT, 16>(1 << 14);  // the mesh walker's edges
+    expect_exact_below<DEPTH_RECIPROCAL_SHIFT, 0>(1 << 27);      // depths along edges and spans
+}
+
+TEST(Reciprocal, ScreenEdgesAreExactForEveryDifference) {
+    // The mesh walker's whole range, every numerator with every divisor.
+    for (int32_t d = 1; d <= RECIPROCAL_DIVISORS; ++d)
+        for (int32_t a = -(1 << 14) + 1; a < 1 << 14; ++a)
+            ASSERT_EQ((scaled_quotient<POSITION_RECIPROCAL_SHIFT, 16>(a, d)), a * 65536 / d) << a << " / " << d;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Reciprocal, ByteWeightsDivideExactlyUpToTheLongestDivisor) {
+    // Each divisor up to 1024 and a spread to the largest, with every
+    // numerator near the top (255 · d) and near zero.
+    for (int32_t d = 1; d <= byte_weight_divisor::LARGEST; d += d < 1024 ? 1 : 997) {
+        const byte_weight_divisor by(d);
+        const uint32_t top = 255 * uint32_t(d);
+        for (uint32_t n = top; n + 2 * uint32_t(d) > top; --n) ASSERT_EQ(by.divide(n), n / uint32_t(d)) << n << " / " << d;
+        for (uint32_t n = 0; n < 2 * uint32_t(d); ++n) ASSERT_EQ(by.divide(n), n / uint32_t(d)) << n << " / " << d;
+    }
+    const byte_weight_divisor largest(byte_weight_divisor::LARGEST);
+    for (uint32_t n = 255u * 65535u; n + 2 * 65535u > 255u * 65535u; --n) ASSERT_EQ(largest.divide(n), n / 65535u);
+}
+
+}  // namespace
