@@ -206,7 +206,8 @@ bool set_palette_mode() {
     screen = s;
     palette_stale = true;
     if (SDL_LockSurface(screen) < 0) return true;  // a software surface always locks
-    for (int y = 0; y < screen->h; ++y) std::memset(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch, 0, size_t(screen->w));
+    for (int y = 0; y < screen->h; ++y)
+        std::memset(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch, 0, size_t(screen->w));
     SDL_UnlockSurface(screen);
     return true;
 }
@@ -456,10 +457,14 @@ namespace {
 void present_in_palette(const uint8_t* source) {
     const bool palette_changed = take_palette_change() || palette_stale;
     if (palette_changed) {
-        std::fill_n(band_entries, PALETTE_ENTRIES, uint8_t(0));  // bytes that are no band colour: entry 0
+        // Entry 0 for BAND_CLEAR and for bytes that are no band colour.
+        std::fill_n(band_entries, PALETTE_ENTRIES, uint8_t(0));
         if (band_colours > 1) match_by_light(display_palette, band_rgb + 3, band_colours - 1, band_entries + 1);
     }
-    if (SDL_LockSurface(screen) < 0) return;  // nothing to draw on this frame
+    if (SDL_LockSurface(screen) < 0) {
+        palette_stale = palette_stale || palette_changed;  // handed over with the next frame
+        return;  // nothing to draw on this frame
+    }
     uint8_t* pixels = static_cast<uint8_t*>(screen->pixels);
     copy_frame_to_surface(pixels, screen->pitch, source);
     for (const int first : {0, BOTTOM_BAND_LINE})
