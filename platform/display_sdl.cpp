@@ -52,6 +52,10 @@ bool fullscreen = false;
 bool palette_screen = false;
 // There, each band colour is drawn with the palette entry nearest its light.
 uint8_t band_entries[PALETTE_ENTRIES];
+// The bands as last written to the console's surface, which keeps them (the
+// picture's copy never touches them): unchanged bands cost a compare only.
+uint8_t written_bands[2][SCREEN_WIDTH * PICTURE_TOP_LINE];
+bool bands_written = false;  // since the mode was set
 int desktop_w = 0;
 int desktop_h = 0;
 // The display palette as surface pixels, made again when it changes.
@@ -205,6 +209,7 @@ bool set_palette_mode() {
     if (!s || s->format->BytesPerPixel != 1) return false;
     screen = s;
     palette_stale = true;
+    bands_written = false;
     if (SDL_LockSurface(screen) < 0) return true;  // a software surface always locks
     for (int y = 0; y < screen->h; ++y)
         std::memset(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch, 0, size_t(screen->w));
@@ -450,31 +455,41 @@ void set_screen_bands(const uint8_t* top, const uint8_t* bottom, const uint8_t* 
 namespace {
 
 // The console: the picture copied as it is, the bands through their few
-// entries, and the palette handed over once per frame after the copy.
+// entries (written again only when they or their entries changed), and the
+// palette handed over once per frame after the copy.
 // SDL_SetColors redraws and presents the whole screen in both SDL 1.2
 // implementations (sdl12-compat shows no other palette change), so a frame
 // whose palette changed is already on screen and a flip would present it twice.
 void present_in_palette(const uint8_t* source) {
     const bool palette_changed = take_palette_change() || palette_stale;
+    bool entries_changed = false;
     if (palette_changed) {
         // Entry 0 for BAND_CLEAR and for bytes that are no band colour.
-        std::fill_n(band_entries, PALETTE_ENTRIES, uint8_t(0));
-        if (band_colours > 1) match_by_light(display_palette, band_rgb + 3, band_colours - 1, band_entries + 1);
+        uint8_t entries[PALETTE_ENTRIES] = {};
+        if (band_colours > 1) match_by_light(display_palette, band_rgb + 3, band_colours - 1, entries + 1);
+        entries_changed = std::memcmp(entries, band_entries, sizeof entries) != 0;
+        std::memcpy(band_entries, entries, sizeof entries);
     }
     if (SDL_LockSurface(screen) < 0) {
         palette_stale = palette_stale || palette_changed;  // handed over with the next frame
+        bands_written = bands_written && !entries_changed;
         return;  // nothing to draw on this frame
     }
     uint8_t* pixels = static_cast<uint8_t*>(screen->pixels);
     copy_frame_to_surface(pixels, screen->pitch, source);
-    for (const int first : {0, BOTTOM_BAND_LINE})
-        for (int y = first; y < first + BAND_LINES; ++y) {
-            uint8_t* out = pixels + y * screen->pitch;
-            if (const uint8_t* band = band_line(y))
-                for (int x = 0; x < SCREEN_WIDTH; ++x) out[x] = band_entries[band[x]];
-            else
-                std::memset(out, 0, SCREEN_WIDTH);
+    static constexpr uint8_t NO_BAND[sizeof written_bands[0]] = {};  // entry 0 throughout
+    for (const int first : {0, BOTTOM_BAND_LINE}) {
+        const uint8_t* band = band_line(first) ? band_line(first) : NO_BAND;
+        uint8_t* written = written_bands[first == 0 ? 0 : 1];
+        if (bands_written && !entries_changed && std::memcmp(band, written, sizeof NO_BAND) == 0) continue;
+        for (int y = 0; y < BAND_LINES; ++y) {
+            uint8_t* out = pixels + (first + y) * screen->pitch;
+            const uint8_t* in = band + y * SCREEN_WIDTH;
+            for (int x = 0; x < SCREEN_WIDTH; ++x) out[x] = band_entries[in[x]];
         }
+        std::memcpy(written, band, sizeof NO_BAND);
+    }
+    bands_written = true;
     SDL_UnlockSurface(screen);
     if (palette_changed) {
         SDL_Color colours[PALETTE_ENTRIES];
