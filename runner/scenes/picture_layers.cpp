@@ -74,14 +74,27 @@ template <unsigned LEAD>
 void mask_row_in_words(uint8_t* out, const uint8_t* mask) {
     static_assert(std::endian::native == std::endian::little, "the first pixel's mask byte is the low byte");
     constexpr int WORDS = PICTURE_WIDTH / 4;
+    static_assert(WORDS % 2 == 0);
     const uint8_t* words = mask - LEAD;
+    const auto joined = [](uint32_t here, uint32_t next) {
+        return LEAD == 0 ? here : (here >> (8 * LEAD)) | (next << (32 - 8 * LEAD));
+    };
     uint32_t next = load_aligned32(words);
-    for (int i = 0; i < WORDS - 1; ++i) {
-        const uint32_t here = next;
-        next = load_aligned32(words + 4 * (i + 1));
-        const uint32_t f = LEAD == 0 ? here : (here >> (8 * LEAD)) | (next << (32 - 8 * LEAD));
-        mask_word(out + 4 * i, f);
+    // Two words at a time: the mask keeps, or clears, long runs.
+    for (int i = 0; i < WORDS - 2; i += 2) {
+        const uint32_t here = next, middle = load_aligned32(words + 4 * (i + 1));
+        next = load_aligned32(words + 4 * (i + 2));
+        const uint32_t f0 = joined(here, middle), f1 = joined(middle, next);
+        if ((f0 & f1) == ~uint32_t(0)) continue;
+        if ((f0 | f1) == 0) {
+            store_aligned32(out + 4 * i, 0);
+            store_aligned32(out + 4 * i + 4, 0);
+            continue;
+        }
+        mask_word(out + 4 * i, f0);
+        mask_word(out + 4 * i + 4, f1);
     }
+    mask_word(out + 4 * (WORDS - 2), joined(next, load_aligned32(words + 4 * (WORDS - 1))));
     const uint8_t* last = mask + 4 * (WORDS - 1);
     mask_word(out + 4 * (WORDS - 1),
               uint32_t(last[0]) | uint32_t(last[1]) << 8 | uint32_t(last[2]) << 16 | uint32_t(last[3]) << 24);
