@@ -17,7 +17,8 @@
 // With TRACE_PROFILE=FIRST:LAST (frame indices) it also prints, on standard
 // error, the instructions of those frames by function: the program's by
 // name, a shared library's under the PLT entry last called ("plt N", N
-// counting the watched addresses from 0).
+// counting the watched addresses from 0). TRACE_BLOCKS=SYMBOL adds that
+// function's blocks (as linked) with their instructions run.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     watched_function sound = function_arg(argv[4]);
     std::vector<uint32_t> calls_at;
     for (int k = 5; k < argc; ++k) calls_at.push_back(address_arg(argv[k]));
+    const uint32_t frame_entry_linked = frame.entry;
     bool placed = false;
     // Every address moved by the program's load address, once it is known.
     const auto place = [&](uint32_t bias) {
@@ -132,6 +134,9 @@ int main(int argc, char** argv) {
         profile_first = a, profile_last = b;
     }
     std::map<std::string, uint64_t> profile;
+    const char* blocks_of = std::getenv("TRACE_BLOCKS");
+    if (blocks_of != nullptr && *blocks_of == '\0') blocks_of = nullptr;
+    std::map<uint32_t, uint64_t> blocks;
     std::string last_plt = "(library)";
     static char buffer[1 << 20];
     std::setvbuf(log, buffer, _IOFBF, sizeof buffer);
@@ -213,6 +218,7 @@ int main(int argc, char** argv) {
                     std::string name = symbol ? std::string(symbol + 2) : std::string();
                     while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
                     profile[name.empty() ? last_plt : name] += length;
+                    if (blocks_of != nullptr && name == blocks_of) blocks[at - frame.entry + frame_entry_linked] += length;
                 }
                 continue;
             }
@@ -239,5 +245,7 @@ int main(int argc, char** argv) {
     std::sort(by_count.rbegin(), by_count.rend());
     for (const auto& [count, name] : by_count)
         std::fprintf(stderr, "profile %llu %s\n", static_cast<unsigned long long>(count), name.c_str());
+    for (const auto& [at, count] : blocks)
+        std::fprintf(stderr, "block %x %llu\n", at, static_cast<unsigned long long>(count));
     return frames > 0 ? 0 : 1;
 }

@@ -79,6 +79,8 @@ std::string name_of(const std::string& path) {
 // A unique empty file "NAME.part-XXXXXX" in `folder`, registered; -1 with errno.
 int make_temp(const std::string& folder, const std::string& name, const char* suffix, std::string& temp) {
     temp = folder + "/" + name + ".part-XXXXXX" + suffix;
+    // Made and registered as one step: a stop signal in between would leave it.
+    signals_blocked blocked;
     const int fd = mkstemps(temp.data(), int(std::strlen(suffix)));
     if (fd < 0) return -1;
     if (!register_partial(temp)) {

@@ -13,7 +13,9 @@
 #include <string>
 
 #include "core/input_codes.h"
+#include "core/light_match.h"
 #include "core/palette.h"
+#include "core/present.h"
 #include "core/screen.h"
 #include "platform/display.h"
 
@@ -33,6 +35,7 @@ SDL_Joystick* joystick = nullptr;
 const uint8_t* top_band = nullptr;
 const uint8_t* bottom_band = nullptr;
 const uint8_t* band_rgb = nullptr;
+int band_colours = 0;
 bool start_fullscreen = false;
 int chosen_scale = 0;
 
@@ -43,6 +46,16 @@ int scale = 1;
 int offset_x = 0;
 int offset_y = 0;
 bool fullscreen = false;
+// The console's screen: 8-bit palette pixels, the picture copied as it is and
+// the palette handed over once per frame. A 200 MHz processor cannot afford a
+// palette lookup per pixel; desktops get true colour instead.
+bool palette_screen = false;
+// There, each band colour is drawn with the palette entry nearest its light.
+uint8_t band_entries[PALETTE_ENTRIES];
+// The bands as last written to the console's surface, which keeps them (the
+// picture's copy never touches them): unchanged bands cost a compare only.
+uint8_t written_bands[2][SCREEN_WIDTH * PICTURE_TOP_LINE];
+bool bands_written = false;  // since the mode was set
 int desktop_w = 0;
 int desktop_h = 0;
 // The display palette as surface pixels, made again when it changes.
@@ -65,6 +78,8 @@ constexpr const char* CONSOLE_VIDEO_DRIVER = "fbcon";
 constexpr const char* CONTROLLERS_VARIABLE = "SDL12COMPAT_USE_GAME_CONTROLLERS";
 constexpr const char* SCALING_VARIABLE = "SDL12COMPAT_WINDOW_SCALING";
 constexpr int MIN_WINDOW_SCALE = 2;
+constexpr int PALETTE_BITS = 8;
+constexpr uint32_t INPUT_POLL_MS = 10;
 constexpr int TRUE_COLOUR_BITS = 32;
 constexpr int BAND_LINES = PICTURE_TOP_LINE;
 constexpr int BOTTOM_BAND_LINE = PICTURE_TOP_LINE + PICTURE_HEIGHT;
@@ -103,7 +118,7 @@ void choose_window_scale() {
     const char* asked = std::getenv(SCALING_VARIABLE);
     const int from_env = asked ? std::atoi(asked) : 0;
     window_scale = chosen_scale > 0 ? chosen_scale : from_env > 0 ? from_env : fit;
-    if (on_console()) window_scale = 1;  // the screen is the console's own
+    if (palette_screen) window_scale = 1;  // the screen is the console's own
 }
 
 #if OMBROLUX_X11_PLACEMENT
@@ -187,11 +202,27 @@ bool window_placed = false;
 int window_x = 0, window_y = 0;
 #endif
 
+// The console's screen, 320×240 palette pixels cleared to entry 0; false if
+// SDL refused.
+bool set_palette_mode() {
+    SDL_Surface* s = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, PALETTE_BITS, SDL_SWSURFACE);
+    if (!s || s->format->BytesPerPixel != 1) return false;
+    screen = s;
+    palette_stale = true;
+    bands_written = false;
+    if (SDL_LockSurface(screen) < 0) return true;  // a software surface always locks
+    for (int y = 0; y < screen->h; ++y)
+        std::memset(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch, 0, size_t(screen->w));
+    SDL_UnlockSurface(screen);
+    return true;
+}
+
 // Opens the surface for a window of the chosen scale, or one covering the
 // screen: through the window manager's fullscreen where it has one, else as
 // a window with no frame that is placed over the screen itself; false if
-// SDL refused.
+// SDL refused. The console has its own (set_palette_mode).
 bool set_mode(bool full, bool by_manager = false) {
+    if (palette_screen) return set_palette_mode();
     int w = SCREEN_WIDTH, h = SCREEN_HEIGHT;
     // Read by sdl12-compat at each mode set.
     setenv(SCALING_VARIABLE, full ? "1" : std::to_string(window_scale).c_str(), 1);
@@ -246,8 +277,15 @@ void pointer(int event, int x, int y) {
     pointer_handler(event, sx, sy);
 }
 
+// Line `y` of the band it lies in, or null (the picture's lines, or no band set).
+const uint8_t* band_line(int y) {
+    if (y < BAND_LINES) return top_band ? top_band + y * SCREEN_WIDTH : nullptr;
+    if (y >= BOTTOM_BAND_LINE) return bottom_band ? bottom_band + (y - BOTTOM_BAND_LINE) * SCREEN_WIDTH : nullptr;
+    return nullptr;
+}
+
 uint32_t band_pixel(uint8_t colour) {
-    if (colour == 0 || !band_rgb) return palette_pixels[0];
+    if (colour == 0 || colour >= band_colours) return palette_pixels[0];
     const uint8_t* c = band_rgb + 3 * colour;
     return SDL_MapRGB(screen->format, c[0], c[1], c[2]);
 }
@@ -255,10 +293,8 @@ uint32_t band_pixel(uint8_t colour) {
 // Screen line `y` in surface pixels: a band's fixed colours, or the picture
 // through the palette.
 void make_line(int y, const uint8_t* source) {
-    const uint8_t* band = nullptr;
-    if (y < BAND_LINES) band = top_band ? top_band + y * SCREEN_WIDTH : nullptr;
-    else if (y >= BOTTOM_BAND_LINE) band = bottom_band ? bottom_band + (y - BOTTOM_BAND_LINE) * SCREEN_WIDTH : nullptr;
-    else {
+    const uint8_t* band = band_line(y);
+    if (y >= BAND_LINES && y < BOTTOM_BAND_LINE) {
         const uint8_t* row = source + (y - BAND_LINES) * SCREEN_WIDTH;
         for (int x = 0; x < SCREEN_WIDTH; ++x) line_pixels[x] = palette_pixels[row[x]];
         return;
@@ -302,6 +338,7 @@ void open_display() {
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
     joystick = SDL_JoystickOpen(0);  // only needs to be open for button events to arrive
+    palette_screen = on_console();
     choose_window_scale();
     if (!set_mode(false)) fail("cannot open the 320x240 display");
     if (start_fullscreen) toggle_fullscreen();
@@ -326,6 +363,7 @@ void show_pointer(bool shown) {
 }
 
 void toggle_fullscreen() {
+    if (palette_screen) return;  // the console's screen is always the whole screen
     if (!fullscreen) {
         const bool by_manager = window_manager_fullscreen();
         if (by_manager) window_placed = false;
@@ -370,12 +408,29 @@ void poll_input(void (*on_key)(int key), void (*on_pad)(int button)) {
                     pointer(event.type == SDL_MOUSEBUTTONDOWN ? POINTER_PRESS : POINTER_RELEASE, event.button.x,
                             event.button.y);
                 break;
+            case SDL_VIDEOEXPOSE:
+                palette_stale = true;  // drawn whole at the next present
+                break;
             case SDL_QUIT:  // window closed, or Ctrl-C
                 on_key(SDLK_ESCAPE);
                 break;
             default:
                 break;
         }
+    }
+}
+
+void wait_for_input(uint32_t ms) {
+    // SDL 1.2 has no wait with a time limit; its own SDL_WaitEvent polls
+    // every 10 ms as well.
+    const uint32_t start = SDL_GetTicks();
+    for (;;) {
+        SDL_PumpEvents();
+        SDL_Event pending;  // only looked at: poll_input takes it
+        if (stop_signal || SDL_PeepEvents(&pending, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0) return;
+        const uint32_t waited = SDL_GetTicks() - start;
+        if (waited >= ms) return;
+        SDL_Delay(std::min(ms - waited, INPUT_POLL_MS));
     }
 }
 
@@ -387,14 +442,74 @@ bool pad_in_controller_layout() {
 
 bool frame_loop_free_running() { return on_console(); }
 
-void set_screen_bands(const uint8_t* top, const uint8_t* bottom, const uint8_t* rgb) {
+bool screen_outdated() { return palette_stale; }
+
+void set_screen_bands(const uint8_t* top, const uint8_t* bottom, const uint8_t* rgb, int colours) {
     top_band = top;
     bottom_band = bottom;
     band_rgb = rgb;
+    band_colours = rgb ? std::clamp(colours, 0, PALETTE_ENTRIES) : 0;
+    palette_stale = true;
 }
+
+namespace {
+
+// The console: the picture copied as it is, the bands through their few
+// entries (written again only when they or their entries changed), and the
+// palette handed over once per frame after the copy.
+// SDL_SetColors redraws and presents the whole screen in both SDL 1.2
+// implementations (sdl12-compat shows no other palette change), so a frame
+// whose palette changed is already on screen and a flip would present it twice.
+void present_in_palette(const uint8_t* source) {
+    const bool palette_changed = take_palette_change() || palette_stale;
+    bool entries_changed = false;
+    if (palette_changed) {
+        // Entry 0 for BAND_CLEAR and for bytes that are no band colour.
+        uint8_t entries[PALETTE_ENTRIES] = {};
+        if (band_colours > 1) match_by_light(display_palette, band_rgb + 3, band_colours - 1, entries + 1);
+        entries_changed = std::memcmp(entries, band_entries, sizeof entries) != 0;
+        std::memcpy(band_entries, entries, sizeof entries);
+    }
+    if (SDL_LockSurface(screen) < 0) {
+        palette_stale = palette_stale || palette_changed;  // handed over with the next frame
+        bands_written = bands_written && !entries_changed;
+        return;  // nothing to draw on this frame
+    }
+    uint8_t* pixels = static_cast<uint8_t*>(screen->pixels);
+    copy_frame_to_surface(pixels, screen->pitch, source);
+    static constexpr uint8_t NO_BAND[sizeof written_bands[0]] = {};  // entry 0 throughout
+    for (const int first : {0, BOTTOM_BAND_LINE}) {
+        const uint8_t* band = band_line(first) ? band_line(first) : NO_BAND;
+        uint8_t* written = written_bands[first == 0 ? 0 : 1];
+        if (bands_written && !entries_changed && std::memcmp(band, written, sizeof NO_BAND) == 0) continue;
+        for (int y = 0; y < BAND_LINES; ++y) {
+            uint8_t* out = pixels + (first + y) * screen->pitch;
+            const uint8_t* in = band + y * SCREEN_WIDTH;
+            for (int x = 0; x < SCREEN_WIDTH; ++x) out[x] = band_entries[in[x]];
+        }
+        std::memcpy(written, band, sizeof NO_BAND);
+    }
+    bands_written = true;
+    SDL_UnlockSurface(screen);
+    if (palette_changed) {
+        SDL_Color colours[PALETTE_ENTRIES];
+        for (int i = 0; i < PALETTE_ENTRIES; ++i)
+            colours[i] = {display_palette[3 * i], display_palette[3 * i + 1], display_palette[3 * i + 2], 0};
+        SDL_SetColors(screen, colours, 0, PALETTE_ENTRIES);
+        palette_stale = false;
+        return;
+    }
+    SDL_Flip(screen);
+}
+
+}  // namespace
 
 void present_frame(const uint8_t* source) {
     if (!source) return;  // nothing drawn yet
+    if (palette_screen) {
+        present_in_palette(source);
+        return;
+    }
     if (take_palette_change() || palette_stale) {
         for (int i = 0; i < PALETTE_ENTRIES; ++i)
             palette_pixels[i] = SDL_MapRGB(screen->format, display_palette[3 * i], display_palette[3 * i + 1],

@@ -10,7 +10,9 @@
 #   BUDGET=N       instructions a frame's drawing may take (default 1000000)
 #   ARM_BUILD=DIR  the port's build (default build-armel, as make port makes it)
 #   KEEP=DIR       keep the per-frame counts (and the x86 run's output) there
-#   PROFILE=A:B    also list frames A..B's instructions by function (slower)
+#   PROFILE=A:B    also list frames A..B's instructions by function (frame indices, as
+#                  the capture log numbers them)
+#   BLOCKS=SYMBOL  with PROFILE, also that function's blocks (as linked, for objdump)
 #   JOBS=N         parallel jobs for building
 #
 # How it counts: qemu's -d in_asm,exec,nochain log has each translated block's
@@ -94,8 +96,15 @@ if [ "${CHECK:-0}" = 1 ]; then
     echo "bench-frames-arm: the same counts, $(wc -l <"$OUT/arm.frames") frames" >&2
 fi
 echo "bench-frames-arm: the armel capture under qemu at $FPS frames a second (takes minutes)" >&2
-TRACE_PROFILE=${PROFILE:-} count -d in_asm,exec,nochain
-[ -z "$PROFILE" ] || grep '^profile' "$OUT/trace_count.log" >"$OUT/profile" || true
+TRACE_PROFILE=${PROFILE:-} TRACE_BLOCKS=${BLOCKS:-} count -d in_asm,exec,nochain
+if [ -n "$PROFILE" ]; then
+    grep '^profile' "$OUT/trace_count.log" | sed 's/^profile //' >"$OUT/profile" || true
+    grep '^block' "$OUT/trace_count.log" | sed 's/^block //' >"$OUT/blocks" || true
+    echo "frames $PROFILE by function (instructions, function; a shared library's under the PLT entry called):"
+    awk 'FNR == NR { name["plt " (FNR - 1)] = $2; next }
+         { key = $2 " " $3; if (key in name) print $1, name[key]; else print }' "$OUT/plt" "$OUT/profile" | head -30
+    [ -z "$BLOCKS" ] || echo "(the blocks of $BLOCKS: $OUT/blocks)"
+fi
 
 # Frames: index, ARM instructions, sound since the frame before, library
 # calls; joined with the x86 run's scene, instructions and position.

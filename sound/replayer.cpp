@@ -389,6 +389,22 @@ void command_later(pt_channel& ch, const cell& c) {
     }
 }
 
+// Whether command_later can do anything with the cell: the commands of the
+// first tick only, and an arpeggio of 000, do nothing on later ticks, so
+// their channels need neither a voice chosen nor a look on those ticks.
+bool acts_later(const cell& c) {
+    switch (c.command) {
+        case CMD_ARPEGGIO: return c.param != 0;
+        case CMD_SET_PAN:
+        case CMD_SAMPLE_OFFSET:
+        case CMD_POSITION_JUMP:
+        case CMD_SET_VOLUME:
+        case CMD_PATTERN_BREAK:
+        case CMD_SET_SPEED: return false;
+        default: return true;
+    }
+}
+
 // The position played after `orderpos`: past the song's end, the restart.
 int order_after(const pt_song& song, int orderpos) {
     const int next = orderpos + 1;
@@ -407,7 +423,9 @@ bool advance() {
     }
     s.tick = 0;
     bool held = false;
-    for (pt_channel& ch : song_channels) {
+    // Only the song's channels ever hold a row (the others stay as a load leaves them).
+    for (int i = 0; i < song.channels; ++i) {
+        pt_channel& ch = song_channels[i];
         if (ch.rowdelay > 0) {
             --ch.rowdelay;
             held = true;
@@ -478,6 +496,7 @@ void pt_tick() {
         const bool first = song_state.tick == 0;
         for (int i = 0; i < loaded_song.channels; ++i) {
             const cell c = read_cell(song_state.rowptr + i * CELL_BYTES);
+            if (!first && !acts_later(c)) continue;
             pt_driver.selectvoice(i);
             if (first) start_row(song_channels[i], c);
             else command_later(song_channels[i], c);

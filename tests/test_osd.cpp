@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/catalogue.h"
+#include "core/light_match.h"
 #include "runner/viewer/osd.h"
 
 namespace {
@@ -175,6 +176,81 @@ TEST(Osd, TextIsClippedToTheBand) {
     draw_status_text(question.data(), 0, 4, "??", 1);
     EXPECT_EQ(odd, question);
     EXPECT_EQ(draw_status_text(odd.data(), 10, 4, "abc", 1), 10 + 3 * CELL_W);
+}
+
+// A paused screen is presented again only when its bands change, and sleeps
+// until the display's next timer: so that timer must name exactly the moment
+// the bands next change by themselves, with every piece on at once.
+TEST(Osd, DisplayTimerIsWhenTheBandsNextChange) {
+    const uint32_t t0 = 7000;
+    viewer_display d;
+    EXPECT_EQ(display_timer_ms(d, t0), NO_DISPLAY_TIMER);
+    show_details(d, t0);
+    show_notice(d, t0 + 700, "volume 40", 40);
+    pointer_moved(d, t0 + 1300, SCREEN_WIDTH / 2, SCREEN_HEIGHT - 4);
+    uint32_t now = t0 + 100;
+    std::vector<uint32_t> changes;
+    for (uint32_t wait; (wait = display_timer_ms(d, now)) != NO_DISPLAY_TIMER; now += wait) {
+        ASSERT_GT(wait, 0u);
+        ASSERT_LT(changes.size(), 5u) << "the timer never runs out";
+        bands first, last, after;
+        first.draw(d, frame_at(now, 84000, true));
+        last.draw(d, frame_at(now + wait - 1, 84000, true));
+        after.draw(d, frame_at(now + wait, 84000, true));
+        EXPECT_EQ(first.top, last.top) << "at +" << now - t0;
+        EXPECT_EQ(first.bottom, last.bottom) << "at +" << now - t0;
+        EXPECT_TRUE(first.top != after.top || first.bottom != after.bottom) << "at +" << now + wait - t0;
+        changes.push_back(now + wait - t0);
+    }
+    EXPECT_EQ(changes, (std::vector<uint32_t>{FEEDBACK_MS, 700 + FEEDBACK_MS, 1300 + FEEDBACK_MS}));
+}
+
+// The console has only the picture's palette for its bands: each band colour
+// is drawn with the entry nearest its light, so the back is the darkest
+// entry, the text nearly the lightest, the timeline's shades in between, in
+// any palette; a palette of one colour leaves nothing to choose.
+TEST(ConsoleBands, EachColourTakesTheEntryNearestItsLight) {
+    struct palette_case {
+        const char* name;
+        uint8_t (*entry)(int i, int channel);
+    };
+    const palette_case palettes[] = {
+        {"grey", [](int i, int) { return uint8_t(i); }},
+        {"reversed grey", [](int i, int) { return uint8_t(255 - i); }},
+        {"red", [](int i, int c) { return uint8_t(c == 0 ? i : i / 4); }},
+        {"dim sepia", [](int i, int c) { return uint8_t((i / 2) * (3 - c) / 3 + 20); }},
+        {"black", [](int, int) { return uint8_t(0); }},
+        {"white", [](int, int) { return uint8_t(255); }},
+    };
+    constexpr int COLOURS = BAND_COLOURS - 1;  // BAND_CLEAR is entry 0 itself
+    for (const auto& p : palettes) {
+        SCOPED_TRACE(p.name);
+        uint8_t palette[PALETTE_BYTES];
+        for (int i = 0; i < PALETTE_ENTRIES; ++i)
+            for (int c = 0; c < 3; ++c) palette[3 * i + c] = p.entry(i, c);
+        uint8_t entries[COLOURS];
+        match_by_light(palette, BAND_RGB + 3, COLOURS, entries);
+        const auto light = [&](int band) {
+            const uint8_t* c = palette + 3 * entries[band - 1];
+            return 299 * c[0] + 587 * c[1] + 114 * c[2];
+        };
+        int darkest = INT32_MAX, lightest = 0;
+        for (int i = 0; i < PALETTE_ENTRIES; ++i) {
+            const int l = 299 * palette[3 * i] + 587 * palette[3 * i + 1] + 114 * palette[3 * i + 2];
+            darkest = std::min(darkest, l);
+            lightest = std::max(lightest, l);
+        }
+        if (darkest == lightest) {
+            for (const uint8_t e : entries) EXPECT_EQ(e, 0);
+            continue;
+        }
+        EXPECT_EQ(light(BAND_BACK), darkest);
+        EXPECT_EQ(light(BAND_POINTER), lightest);
+        EXPECT_GE(light(BAND_INK) - darkest, (lightest - darkest) * 9 / 10);
+        EXPECT_LT(light(BAND_BACK), light(BAND_TRACK));
+        EXPECT_LT(light(BAND_TRACK_OTHER), light(BAND_PLAYED));
+        EXPECT_LT(light(BAND_PLAYED_OTHER), light(BAND_INK));
+    }
 }
 
 }  // namespace

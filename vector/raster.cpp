@@ -135,6 +135,48 @@ void transform(const xform_parameters& p, int32_t x, int32_t y, int64_t* out_x, 
 int32_t corner_x[VOBJ_MAX_CORNERS];
 int32_t corner_y[VOBJ_MAX_CORNERS];
 
+// A 32-bit processor spends several instructions on each 64-bit step of
+// transform(): there, corners whose every intermediate value provably fits
+// 32 bits take the same steps in 32 bits.
+#if defined(__arm__) || defined(__i386__)
+constexpr bool NARROW_REGISTERS = true;
+#else
+constexpr bool NARROW_REGISTERS = false;
+#endif
+constexpr int64_t INT32_BOUND = int64_t(1) << 31;  // |v| < this fits int32_t
+
+// Whether, for corners with |x|, |y| <= the largest here, |xx·x + xy·y| (and
+// the y row), |scale · m| and |t + (scale · m) / 2^14 + centre| all stay
+// below 2^31, so that transform() never needs more than 32 bits.
+bool corners_in_32_bits(const xform_parameters& p, const int32_t* corners, int32_t count) {
+    uint32_t magnitude = 0;  // in 32 bits: |INT32_MIN| fits unsigned
+    for (int32_t k = 0; k < 2 * count; ++k) {
+        const int32_t c = corners[k];
+        magnitude = std::max(magnitude, c < 0 ? 0u - uint32_t(c) : uint32_t(c));
+    }
+    const int64_t largest = magnitude;
+    const int64_t gain = std::max(std::abs(int64_t(p.xx)) + std::abs(int64_t(p.xy)),
+                                  std::abs(int64_t(p.yx)) + std::abs(int64_t(p.yy)));
+    const int64_t sum = std::max(gain, int64_t(FX12_ONE)) * largest;  // the identity's m is the corner itself
+    if (sum >= INT32_BOUND) return false;
+    const int64_t scaled = std::abs(int64_t(p.scale)) * ((sum >> MATRIX_SHIFT) + 1);
+    if (scaled >= INT32_BOUND) return false;
+    const int64_t reach = (scaled >> SCALE_SHIFT) + 1 + std::max(CENTRE_X, CENTRE_Y);
+    return std::abs(int64_t(p.tx)) + reach < INT32_BOUND && std::abs(int64_t(p.ty)) + reach < INT32_BOUND;
+}
+
+// transform() and the clamp to the filler's range, in 32 bits (see above).
+void transform_corners_32(const xform_parameters& p, const int32_t* corners, int32_t count) {
+    const bool identity = p.xx == FX12_ONE && p.yy == FX12_ONE && p.xy == 0 && p.yx == 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t x = corners[2 * k], y = corners[2 * k + 1];
+        const int32_t mx = identity ? x : (p.xx * x + p.xy * y) >> MATRIX_SHIFT;
+        const int32_t my = identity ? y : (p.yx * x + p.yy * y) >> MATRIX_SHIFT;
+        corner_x[k] = std::clamp(p.tx + ((p.scale * mx) >> SCALE_SHIFT) + CENTRE_X, -RASTER_COORD_LIMIT, RASTER_COORD_LIMIT);
+        corner_y[k] = std::clamp(p.ty - ((p.scale * my) >> SCALE_SHIFT) + CENTRE_Y, -RASTER_COORD_LIMIT, RASTER_COORD_LIMIT);
+    }
+}
+
 }  // namespace
 
 void raster_clear(uint8_t* buffer) { std::memset(buffer, 0, PICTURE_BYTES); }
@@ -230,6 +272,9 @@ void vobj_draw(const vector_object* object, uint8_t* buffer, point_function poin
             const uint8_t value = uint8_t(prim->fill_colour & 0xFF);
             if (plain_transform && prim->corner_count > 0) {
                 // Each distinct corner once, straight to clamped quarter pixels.
+                if (NARROW_REGISTERS && corners_in_32_bits(params, prim->corners, prim->corner_count)) {
+                    transform_corners_32(params, prim->corners, prim->corner_count);
+                } else
                 for (int32_t k = 0; k < prim->corner_count; ++k) {
                     // Clamped once to the triangle filler's range (the same as
                     // to 32 bits and then to it).

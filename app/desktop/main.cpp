@@ -45,6 +45,9 @@ constexpr int DEFAULT_REFRESH_HZ = 60;
 constexpr int MAX_SCALE = 16;
 // While paused and free-running, the loop still rests this long per frame.
 constexpr uint32_t PAUSED_REST_MS = 1000 / DEFAULT_REFRESH_HZ;
+// A paused demo whose screen stands still sleeps until an event or the
+// display's next timer, and looks again after this long at the latest.
+constexpr uint32_t PAUSED_IDLE_MAX_MS = 1000;
 
 void usage(FILE* to) {
     std::fprintf(to,
@@ -182,6 +185,10 @@ pad_layout pad_numbering = PAD_CONSOLE;
 viewer_display display;
 uint8_t top_band[BAND_BYTES];
 uint8_t bottom_band[BAND_BYTES];
+// The bands as last presented: a paused screen is presented again only when
+// something on it changes.
+uint8_t shown_top_band[BAND_BYTES];
+uint8_t shown_bottom_band[BAND_BYTES];
 constexpr uint32_t FPS_WINDOW_MS = 1000;
 // The scenes for the timeline: names and first moments.
 const char* scene_names[DEMO_CHAPTERS];
@@ -312,19 +319,28 @@ void act(viewer_action action) {
         show_details(display, platform_ticks());
 }
 
+// Any key, button or mouse event since the last frame shown: a paused
+// screen is shown again for it.
+bool input_arrived = true;
+
 // The mouse: moving shows the cursor and the timeline; a press in the bottom
 // band, and a drag from there, seeks to the moment under the pointer.
 void mouse_event(int event, int x, int y) {
+    input_arrived = true;
     pointer_moved(display, platform_ticks(), x, y);
     if (event == POINTER_PRESS && in_bottom_band(y)) dragging = true;
     if (dragging) pointer_target = timeline_ms(x, live_end_ms(map));
     if (event == POINTER_RELEASE) dragging = false;
 }
 
-void key_pressed(int key_code) { act(action_for_key(key_code)); }
+void key_pressed(int key_code) {
+    input_arrived = true;
+    act(action_for_key(key_code));
+}
 // The console's pad goes through its own button rule (every press writes the
 // volume); a game controller's buttons are the viewer's actions.
 void pad_pressed(int button) {
+    input_arrived = true;
     if (pad_numbering == PAD_CONSOLE) {
         handle_button(button);
         if (button == console_button::VOLUME_UP || button == console_button::VOLUME_DOWN) volume_notice();
@@ -341,7 +357,7 @@ frame_stats run_frame_loop() {
     frame_pacer pacer;
     pacer.refresh_hz = frame_loop_free_running() ? 0 : DEFAULT_REFRESH_HZ;
     frame_stats stats;
-    set_screen_bands(top_band, bottom_band, BAND_RGB);
+    set_screen_bands(top_band, bottom_band, BAND_RGB, BAND_COLOURS);
     set_pointer_handler(mouse_event);
     const int total_ms = int(live_end_ms(map));
     for (int i = 0; i < DEMO_CHAPTERS; ++i) {
@@ -361,7 +377,9 @@ frame_stats run_frame_loop() {
             pointer_target = -1;
         }
         // A pause before the first frame still shows one.
+        bool drawn = false;
         if (!paused || redraw_while_paused || pause_tail > 0 || !shown_picture) {
+            drawn = true;
             const bool held = paused && pause_tail == 0 && redraw_while_paused;
             const demo_moment now = held ? held_moment : shown_moment(shown, map, pt_mixedframes(), begin);
             if (paused && now.produced >= pause_tail) pause_tail = 0;
@@ -382,6 +400,19 @@ frame_stats run_frame_loop() {
                               looped_scene >= 0, {scene_names, scene_starts, DEMO_CHAPTERS}};
         draw_display(display, facts, top_band, bottom_band);
         show_pointer(pointer_visible(display, begin));
+        const bool bands_changed = std::memcmp(top_band, shown_top_band, BAND_BYTES) != 0 ||
+                                   std::memcmp(bottom_band, shown_bottom_band, BAND_BYTES) != 0;
+        if (paused && !drawn && !input_arrived && !bands_changed && !screen_outdated()) {
+            // Nothing on screen changes: idle like a paused player, and count
+            // the idle time in no frame rate.
+            wait_for_input(std::min(display_timer_ms(display, begin), PAUSED_IDLE_MAX_MS));
+            fps_window_start = platform_ticks();
+            frames_in_window = 0;
+            continue;
+        }
+        input_arrived = false;
+        std::memcpy(shown_top_band, top_band, BAND_BYTES);
+        std::memcpy(shown_bottom_band, bottom_band, BAND_BYTES);
         present_frame(shown_picture);
         const uint32_t end = platform_ticks();
         count_frame(stats, begin, end);

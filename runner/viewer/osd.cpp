@@ -149,6 +149,13 @@ bool pointer_visible(viewer_display& d, uint32_t now) {
     return d.pointer_active;
 }
 
+uint32_t display_timer_ms(const viewer_display& d, uint32_t now) {
+    uint32_t next = NO_DISPLAY_TIMER;
+    for (const uint32_t until : {d.details_until, d.notice_until, d.pointer_active ? d.pointer_until : now})
+        if (before(now, until)) next = std::min(next, until - now);
+    return next;
+}
+
 int draw_status_text(uint8_t* band, int x, int y, const char* text, uint8_t colour) {
     for (const char* p = text; *p; ++p, x += CELL_W) {
         int c = static_cast<unsigned char>(*p);

@@ -93,6 +93,12 @@ void pointer_moved(viewer_display& d, uint32_t now, int x, int y);
 // last moved).
 bool pointer_visible(viewer_display& d, uint32_t now);
 
+// Milliseconds from `now` until the next of the display's timers runs out
+// (the start's details, a notice, the mouse's cursor and timeline), when the
+// bands change by themselves; NO_DISPLAY_TIMER when none runs.
+constexpr uint32_t NO_DISPLAY_TIMER = UINT32_MAX;
+uint32_t display_timer_ms(const viewer_display& d, uint32_t now);
+
 // Draws both bands for this frame (all BAND_CLEAR where the display shows
 // nothing). True when anything was drawn.
 bool draw_display(viewer_display& d, const osd_frame& frame, uint8_t* top_band, uint8_t* bottom_band);

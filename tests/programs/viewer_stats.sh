@@ -1,8 +1,8 @@
 #!/bin/sh
 # The desktop program's options under SDL's dummy drivers: --stats prints its
 # one line at the end, with the frames held to the display's rate even though
-# the dummy display presents at once; --help names every option; bad option
-# values are usage errors (status 2).
+# the dummy display presents at once, and none drawn while paused and still;
+# --help names every option; bad option values are usage errors (status 2).
 BUILD=$1
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
@@ -24,6 +24,19 @@ frames=$(echo "$line" | sed 's/^frames \([0-9]*\),.*/\1/')
 awk -v f="$fps" 'BEGIN { exit !(f <= 61) }' || { echo "paced to 60 Hz, yet $line"; exit 1; }
 [ "$frames" -gt 0 ] || { echo "no frames drawn: $line"; exit 1; }
 echo "$line"
+
+# Paused, with nothing changing on screen, it idles like a paused player: the
+# first frame, the start's display going after 2 s, and nothing more.
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    "$BUILD/app/desktop/ombrolux" --stats --paused --at forest </dev/null >"$OUT/stdout" 2>"$OUT/stderr" &
+pid=$!
+sleep 4
+kill -INT $pid
+wait $pid
+line=$(grep '^frames ' "$OUT/stdout")
+frames=$(echo "$line" | sed 's/^frames \([0-9]*\),.*/\1/')
+[ -n "$frames" ] && [ "$frames" -le 3 ] || { echo "paused for 4 s, yet $line"; exit 1; }
+echo "paused: $line"
 
 run --help >"$OUT/help"
 for option in --at --fullscreen --scale --mute --stats; do

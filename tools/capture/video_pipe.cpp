@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "output/output_file.h"
+#include "output/stop_signals.h"
 
 extern char** environ;
 
@@ -61,9 +62,22 @@ int run_ffmpeg(const std::vector<std::string>& args, const std::string& messages
         posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // A stop signal between the start and the publication of its pid would
+    // leave ffmpeg running unseen by the clean-up: hold them off meanwhile,
+    // and give ffmpeg the mask the program had.
+    sigset_t stops, before;
+    stop_signals_set(&stops);
+    sigprocmask(SIG_BLOCK, &stops, &before);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigmask(&attributes, &before);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (rc == 0) video_running_pid = pid;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (stdin_fd) close(pipe_fds[0]);
     if (rc != 0) {
         if (stdin_fd) close(pipe_fds[1]);
@@ -71,7 +85,6 @@ int run_ffmpeg(const std::vector<std::string>& args, const std::string& messages
         return -1;
     }
     if (stdin_fd) *stdin_fd = pipe_fds[1];
-    video_running_pid = pid;
     return pid;
 #endif
 }
