@@ -131,7 +131,8 @@ int16_t pulled[LONGEST_PULL];
 web_audio_cost cost{};
 
 uint32_t platform_ms() { return uint32_t(emscripten_get_now()); }
-int output_rate() { return output_mode == OUTPUT_S16_44100 ? OUTPUT_RATE_16_BIT : OUTPUT_RATE_8_BIT; }
+// The output's rate; without audio the clock counts the song's own samples (the song map's).
+int output_rate() { return output_mode == OUTPUT_U8_22050 ? OUTPUT_RATE_8_BIT : OUTPUT_RATE_16_BIT; }
 int sample_bytes() { return output_mode == OUTPUT_S16_44100 ? 2 : 1; }
 
 void forget_anchors() {
@@ -279,4 +280,3 @@ web_heard web_sound_now() {
 
 int64_t last_heard_sample() { return floor_sample; }
 
-int web_output_rate() { return output_rate(); }

@@ -771,6 +771,23 @@ class Run:
         self.check(now["state"] == "running" and now["time"] < 5000,
                    f"and starts from the beginning without ending ({now['time']} ms)")
 
+    def silent(self):
+        """Without Web Audio the demo runs silently on the page's clock."""
+        self.b.without_audio(True)
+        try:
+            self.b.open(self.url + "?silent")
+            self.wait_for("the start card", lambda: "start" in self.card_text(), 30)
+            self.gesture()
+            self.wait_for("the song's first rows", lambda: self.state()["position"] >= 4, 10)
+            before, started = self.state(), time.monotonic()
+            time.sleep(2)
+            after = self.state()
+            rows = (song_rows(after["position"]) - song_rows(before["position"])) / (time.monotonic() - started)
+            self.check(after["audio"]["silent"] and abs(rows / ROWS_PER_SECOND - 1) <= 0.1,
+                       f"without Web Audio the song keeps time on the clock ({rows:.2f} rows/s)")
+        finally:
+            self.b.without_audio(False)
+
     def no_errors(self):
         errors = self.b.errors()
         self.check(not errors, f"no errors in the console {errors}")
@@ -810,6 +827,8 @@ class Run:
         self.end_and_replay()
         self.link()
         self.bad_links()
+        if getattr(self.b, "without_audio", None) and not self.b.touch:
+            self.silent()
         self.no_errors()
         self.figure["whole run"] = f"{time.monotonic() - started:.1f} s"
         if self.figures:
