@@ -74,27 +74,48 @@ template <unsigned LEAD>
 void mask_row_in_words(uint8_t* out, const uint8_t* mask) {
     static_assert(std::endian::native == std::endian::little, "the first pixel's mask byte is the low byte");
     constexpr int WORDS = PICTURE_WIDTH / 4;
-    static_assert(WORDS % 2 == 0);
+    static_assert(WORDS % 4 == 0);
     const uint8_t* words = mask - LEAD;
     const auto joined = [](uint32_t here, uint32_t next) {
         return LEAD == 0 ? here : (here >> (8 * LEAD)) | (next << (32 - 8 * LEAD));
     };
-    uint32_t next = load_aligned32(words);
-    // Two words at a time: the mask keeps, or clears, long runs.
-    for (int i = 0; i < WORDS - 2; i += 2) {
-        const uint32_t here = next, middle = load_aligned32(words + 4 * (i + 1));
-        next = load_aligned32(words + 4 * (i + 2));
-        const uint32_t f0 = joined(here, middle), f1 = joined(middle, next);
-        if ((f0 & f1) == ~uint32_t(0)) continue;
+    // Two output words from three aligned mask words.
+    const auto pair = [&](uint8_t* at, uint32_t a0, uint32_t a1, uint32_t a2) {
+        const uint32_t f0 = joined(a0, a1), f1 = joined(a1, a2);
+        if ((f0 & f1) == ~uint32_t(0)) return;
         if ((f0 | f1) == 0) {
-            store_aligned32(out + 4 * i, 0);
-            store_aligned32(out + 4 * i + 4, 0);
-            continue;
+            store_aligned32(at, 0);
+            store_aligned32(at + 4, 0);
+            return;
         }
-        mask_word(out + 4 * i, f0);
-        mask_word(out + 4 * i + 4, f1);
+        mask_word(at, f0);
+        mask_word(at + 4, f1);
+    };
+    // Sixteen pixels at a time while the mask's aligned words reach (the
+    // mask keeps, or clears, long runs): where the five aligned words their
+    // mask bytes lie in all keep, or all clear, so do the pixels, with no
+    // bytes joined; otherwise two words at a time.
+    uint32_t a0 = load_aligned32(words);
+    int i = 0;
+    for (; i < WORDS - 4; i += 4) {
+        const uint32_t a1 = load_aligned32(words + 4 * (i + 1)), a2 = load_aligned32(words + 4 * (i + 2)),
+                       a3 = load_aligned32(words + 4 * (i + 3)), a4 = load_aligned32(words + 4 * (i + 4));
+        uint8_t* at = out + 4 * i;
+        if ((a0 & a1 & a2 & a3 & a4) == ~uint32_t(0)) {
+        } else if ((a0 | a1 | a2 | a3 | a4) == 0) {
+            for (int k = 0; k < 4; ++k) store_aligned32(at + 4 * k, 0);
+        } else {
+            pair(at, a0, a1, a2);
+            pair(at + 8, a2, a3, a4);
+        }
+        a0 = a4;
     }
-    mask_word(out + 4 * (WORDS - 2), joined(next, load_aligned32(words + 4 * (WORDS - 1))));
+    // The last four: the last word gathered bytewise, so that no word past
+    // the row's last mask byte is read.
+    const uint32_t a1 = load_aligned32(words + 4 * (i + 1)), a2 = load_aligned32(words + 4 * (i + 2)),
+                   a3 = load_aligned32(words + 4 * (i + 3));
+    pair(out + 4 * i, a0, a1, a2);
+    mask_word(out + 4 * (i + 2), joined(a2, a3));
     const uint8_t* last = mask + 4 * (WORDS - 1);
     mask_word(out + 4 * (WORDS - 1),
               uint32_t(last[0]) | uint32_t(last[1]) << 8 | uint32_t(last[2]) << 16 | uint32_t(last[3]) << 24);
