@@ -91,13 +91,14 @@ void mask_row_in_words(uint8_t* out, const uint8_t* mask) {
         mask_word(at, f0);
         mask_word(at + 4, f1);
     };
-    // Sixteen pixels at a time while the mask's aligned words reach (the
-    // mask keeps, or clears, long runs): where the five aligned words their
-    // mask bytes lie in all keep, or all clear, so do the pixels, with no
-    // bytes joined; otherwise two words at a time.
+    // Where the row starts off a word, sixteen pixels at a time while the
+    // mask's aligned words reach (the mask keeps, or clears, long runs):
+    // where the five aligned words their mask bytes lie in all keep, or all
+    // clear, so do the pixels, with no bytes joined; otherwise, and where
+    // no bytes need joining, two words at a time.
     uint32_t a0 = load_aligned32(words);
     int i = 0;
-    for (; i < WORDS - 4; i += 4) {
+    for (; LEAD != 0 && i < WORDS - 4; i += 4) {
         const uint32_t a1 = load_aligned32(words + 4 * (i + 1)), a2 = load_aligned32(words + 4 * (i + 2)),
                        a3 = load_aligned32(words + 4 * (i + 3)), a4 = load_aligned32(words + 4 * (i + 4));
         uint8_t* at = out + 4 * i;
@@ -109,6 +110,11 @@ void mask_row_in_words(uint8_t* out, const uint8_t* mask) {
             pair(at + 8, a2, a3, a4);
         }
         a0 = a4;
+    }
+    for (; i < WORDS - 4; i += 2) {
+        const uint32_t a1 = load_aligned32(words + 4 * (i + 1)), a2 = load_aligned32(words + 4 * (i + 2));
+        pair(out + 4 * i, a0, a1, a2);
+        a0 = a2;
     }
     // The last four: the last word gathered bytewise, so that no word past
     // the row's last mask byte is read.
