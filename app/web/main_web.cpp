@@ -37,11 +37,6 @@
 
 namespace {
 
-// Behind the clock by more than this (a tab back from the background, where
-// neither frames nor the timer ran), the silent mode seeks to where the
-// clock says rather than running the ticks up to it in one frame.
-constexpr int64_t BACKLOG_LIMIT_SAMPLES = OUTPUT_RATE_16_BIT / 4;
-
 // title: the page's start card; running: frames (paused or not); ended: the
 // song's end or a quit key, with the "play again" card.
 enum class phase { title, running, ended };
@@ -180,11 +175,8 @@ bool act(viewer_action action) {
 
 // The moment shown now: the sound's, through the picture clock.
 demo_moment moment_now() {
-    if (web_audio_silent() && !web_audio_paused()) {
-        const int64_t due = web_samples_due();
-        if (due - pt_ticks.samples_done > BACKLOG_LIMIT_SAMPLES) seek_to_ms(ms_of_samples(due));
-        web_clock_ticks();
-    }
+    // Without audio the ticks run on the clock, however far it went (a tab back from the background).
+    if (web_audio_silent() && !web_audio_paused()) web_clock_ticks();
     web_heard heard = web_sound_now();
     if (web_audio_backlogged()) {
         // Mixed far ahead of what is heard: the sound goes on afresh from the picture's moment.

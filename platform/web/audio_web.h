@@ -50,4 +50,3 @@ struct web_heard {
 web_heard web_sound_now();
 // The latest sample web_sound_now found heard.
 int64_t last_heard_sample();
-int web_output_rate();

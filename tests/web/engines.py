@@ -167,6 +167,14 @@ class Chromium(SeleniumEngine):
     def errors(self):
         return [e["message"] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
 
+    def without_audio(self, on):
+        """Pages opened from now on have no Web Audio at all (on), or have it again."""
+        if on:
+            self.no_audio = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+                "source": "delete window.AudioContext; delete window.webkitAudioContext;"})["identifier"]
+        else:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": self.no_audio})
+
     def viewport(self, width, height):
         if width is None:
             self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})

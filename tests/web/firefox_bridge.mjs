@@ -50,11 +50,20 @@ const OPS = {
     close: async () => { await browser.close(); },
 };
 
+// A tab that stops answering (Firefox's, now and then at a start) fails the
+// command instead of holding the test for ever.
+const OP_TIMEOUT_MS = 25000;
+function within(promise, op) {
+    let timer;
+    const late = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(`${op}: no answer in ${OP_TIMEOUT_MS} ms`)), OP_TIMEOUT_MS); });
+    return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 for await (const line of readline.createInterface({ input: process.stdin })) {
     const command = JSON.parse(line);
     let answer;
     try {
-        answer = { value: (await OPS[command.op](command)) ?? null };
+        answer = { value: (await within(OPS[command.op](command), command.op)) ?? null };
     } catch (e) {
         answer = { error: String(e && e.message ? e.message : e) };
     }
