@@ -112,10 +112,10 @@ void lay_frame(uint8_t* __restrict dest, const uint8_t* __restrict frame) {
     if (!UNALIGNED_WORDS && is_aligned32(dest) && is_aligned32(frame)) {
         // No vectors (the handheld): four pixels a word. A lane of f is
         // see-through where f's lane is all ones; the test cannot carry
-        // between lanes (seven low bits plus 1 stay inside a lane).
-        static_assert(FRAME_SEE_THROUGH == 255);
-        for (int i = 0; i < PICTURE_BYTES; i += 4) {
-            const uint32_t f = load_aligned32(frame + i);
+        // between lanes (seven low bits plus 1 stay inside a lane). Most of
+        // a frame is see-through sixteen pixels at a time: one test for those.
+        static_assert(FRAME_SEE_THROUGH == 255 && PICTURE_BYTES % 16 == 0);
+        const auto lay_word = [&](int i, uint32_t f) {
             const uint32_t ones = (f & ((f & 0x7F7F7F7Fu) + 0x01010101u)) & 0x80808080u;
             if (ones == 0) {
                 store_aligned32(dest + i, f);
@@ -123,6 +123,12 @@ void lay_frame(uint8_t* __restrict dest, const uint8_t* __restrict frame) {
                 const uint32_t keep = (ones >> 7) * 0xFF;
                 store_aligned32(dest + i, (f & ~keep) | (load_aligned32(dest + i) & keep));
             }
+        };
+        for (int i = 0; i < PICTURE_BYTES; i += 16) {
+            const uint32_t f0 = load_aligned32(frame + i), f1 = load_aligned32(frame + i + 4),
+                           f2 = load_aligned32(frame + i + 8), f3 = load_aligned32(frame + i + 12);
+            if ((f0 & f1 & f2 & f3) == ~0u) continue;
+            lay_word(i, f0), lay_word(i + 4, f1), lay_word(i + 8, f2), lay_word(i + 12, f3);
         }
         return;
     }
