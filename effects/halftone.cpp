@@ -109,19 +109,25 @@ struct dot_shells {
 };
 dot_shells shells_by_size[LEVELS];
 
+// min(v, 255) for any pixel plus add: a ring cell is a load, a look-up and a store.
+struct clamp_lookup {
+    uint8_t value[2 * WHITE + 1];
+};
+constexpr clamp_lookup clamped = [] {
+    clamp_lookup table{};
+    for (int v = 0; v <= 2 * WHITE; ++v) table.value[v] = uint8_t(std::min(v, int(WHITE)));
+    return table;
+}();
+
 // The cells of shell K of a dot centred at c in rows of Width bytes: offsets
-// known when compiling, so each white cell is one store and each other cell
-// a load, an add, a clamp and a store.
+// known when compiling, so each white cell is one store.
 template <int Width, int K, size_t... I>
 void whiten_shell(uint8_t* c, std::index_sequence<I...>) {
     ((c[shells.shell[K].row[I] * Width + shells.shell[K].column[I]] = WHITE), ...);
 }
 template <int Width, int K, size_t... I>
-void light_shell(uint8_t* c, unsigned add, std::index_sequence<I...>) {
-    const auto light = [add](uint8_t& pixel) {
-        const unsigned lit = pixel + add;
-        pixel = uint8_t(lit > WHITE ? WHITE : lit);
-    };
+void light_shell(uint8_t* c, const uint8_t* plus_add, std::index_sequence<I...>) {
+    const auto light = [plus_add](uint8_t& pixel) { pixel = plus_add[pixel]; };
     (light(c[shells.shell[K].row[I] * Width + shells.shell[K].column[I]]), ...);
 }
 template <int Width, int K>
@@ -129,8 +135,8 @@ void whiten(uint8_t* c) {
     whiten_shell<Width, K>(c, std::make_index_sequence<shells.shell[K].count>{});
 }
 template <int Width, int K>
-void light(uint8_t* c, unsigned add) {
-    light_shell<Width, K>(c, add, std::make_index_sequence<shells.shell[K].count>{});
+void light(uint8_t* c, const dot_shells& dot) {
+    light_shell<Width, K>(c, clamped.value + dot.add[K], std::make_index_sequence<shells.shell[K].count>{});
 }
 
 template <int Width>
@@ -147,18 +153,18 @@ void draw_dot_by_shells(uint8_t* c, const dot_shells& dot) {
     case 1: whiten<Width, 0>(c); [[fallthrough]];
     default: break;
     }
-    for (int k = dot.white; k < dot.lit; ++k) {
-        const unsigned add = dot.add[k];
-        switch (k) {
-        case 0: light<Width, 0>(c, add); break;
-        case 1: light<Width, 1>(c, add); break;
-        case 2: light<Width, 2>(c, add); break;
-        case 3: light<Width, 3>(c, add); break;
-        case 4: light<Width, 4>(c, add); break;
-        case 5: light<Width, 5>(c, add); break;
-        case 6: light<Width, 6>(c, add); break;
-        default: light<Width, 7>(c, add); break;
-        }
+    if (dot.lit <= dot.white) return;
+    // The shells after the white ones, up to the last lit.
+    const int lit = dot.lit;
+    switch (dot.white) {
+    case 0: light<Width, 0>(c, dot); if (lit == 1) break; [[fallthrough]];
+    case 1: light<Width, 1>(c, dot); if (lit == 2) break; [[fallthrough]];
+    case 2: light<Width, 2>(c, dot); if (lit == 3) break; [[fallthrough]];
+    case 3: light<Width, 3>(c, dot); if (lit == 4) break; [[fallthrough]];
+    case 4: light<Width, 4>(c, dot); if (lit == 5) break; [[fallthrough]];
+    case 5: light<Width, 5>(c, dot); if (lit == 6) break; [[fallthrough]];
+    case 6: light<Width, 6>(c, dot); if (lit == 7) break; [[fallthrough]];
+    default: light<Width, 7>(c, dot); break;
     }
 }
 
@@ -226,43 +232,57 @@ void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
     const int width = picture_width, height = picture_height;
     int32_t size[LEVELS];
     build_sizes(step, size);
-    // The shell by shell dots have the demo's picture width built in.
-    const bool full_width = width == PICTURE_WIDTH;
 
-    for (int y = 0, grid_row = 0; y < height; y += GRID_ROW_STEP, ++grid_row) {
-        const int first_x = grid_row % 2 == 0 ? 0 : GRID_STAGGER;
-        const bool rows_inside = y >= DOT_CENTRE && y + DOT_CENTRE < height;
-        for (int x = first_x; x < width; x += GRID_COLUMN_STEP) {
-            // Level: the mean of (y, x) and those of its three upper-left
-            // neighbours at distance 3 that lie inside the picture.
-            const uint8_t* s = src + y * width + x;
-            uint32_t sum = s[0], count = 1;
-            if (x >= SAMPLE_OFFSET) sum += s[-SAMPLE_OFFSET], ++count;
-            if (y >= SAMPLE_OFFSET) {
-                sum += s[-SAMPLE_OFFSET * width], ++count;
-                if (x >= SAMPLE_OFFSET) sum += s[-SAMPLE_OFFSET * width - SAMPLE_OFFSET], ++count;
-            }
-            const int32_t h = size[count == 4 ? sum >> 2 : sum / count];
-            if (h <= EMPTY_DOT_SIZE) continue;
-            if constexpr (SATURATING_ADD_IN_VECTORS) {
-                if (rows_inside && x >= DOT_CENTRE && x + DOT_CENTRE + 1 < width) {
-                    // Eight bytes per stencil row: x − 3 .. x + 4, the last unchanged.
-                    uint8_t* p = dest + (y - DOT_CENTRE) * width + x - DOT_CENTRE;
-                    for (int i = 0; i < DOT_SIDE; ++i, p += width) add_saturate_row(p, dot_rows[h][i]);
-                    continue;
-                }
-            } else if (rows_inside && full_width && x >= DOT_CENTRE && x + DOT_CENTRE < width) {
-                draw_dot_by_shells<PICTURE_WIDTH>(dest + y * width + x, shells_by_size[h]);
-                continue;
-            }
-            // At the picture's edges (or in a picture of another width): the
-            // stencil's rows and columns inside the picture.
-            const int first_i = std::max(0, DOT_CENTRE - y), end_i = std::min(DOT_SIDE, height - y + DOT_CENTRE);
-            const int first_j = std::max(0, DOT_CENTRE - x), end_j = std::min(DOT_SIDE, width - x + DOT_CENTRE);
-            for (int i = first_i; i < end_i; ++i) {
-                uint8_t* p = dest + (y + i - DOT_CENTRE) * width + x - DOT_CENTRE;
-                for (int j = first_j; j < end_j; ++j) p[j] = uint8_t(std::min<int32_t>(p[j] + dot_rows[h][i][j], WHITE));
+    const auto draw_dot = [&](int x, int y) {
+        // Level: the mean of (y, x) and those of its three upper-left
+        // neighbours at distance 3 that lie inside the picture.
+        const uint8_t* s = src + y * width + x;
+        uint32_t sum = s[0], count = 1;
+        if (x >= SAMPLE_OFFSET) sum += s[-SAMPLE_OFFSET], ++count;
+        if (y >= SAMPLE_OFFSET) {
+            sum += s[-SAMPLE_OFFSET * width], ++count;
+            if (x >= SAMPLE_OFFSET) sum += s[-SAMPLE_OFFSET * width - SAMPLE_OFFSET], ++count;
+        }
+        const int32_t h = size[count == 4 ? sum >> 2 : sum / count];
+        if (h <= EMPTY_DOT_SIZE) return;
+        if constexpr (SATURATING_ADD_IN_VECTORS) {
+            if (y >= DOT_CENTRE && y + DOT_CENTRE < height && x >= DOT_CENTRE && x + DOT_CENTRE + 1 < width) {
+                // Eight bytes per stencil row: x − 3 .. x + 4, the last unchanged.
+                uint8_t* p = dest + (y - DOT_CENTRE) * width + x - DOT_CENTRE;
+                for (int i = 0; i < DOT_SIDE; ++i, p += width) add_saturate_row(p, dot_rows[h][i]);
+                return;
             }
         }
+        // At the picture's edges (or, without vectors, in a picture of
+        // another width): the stencil's rows and columns inside the picture.
+        const int first_i = std::max(0, DOT_CENTRE - y), end_i = std::min(DOT_SIDE, height - y + DOT_CENTRE);
+        const int first_j = std::max(0, DOT_CENTRE - x), end_j = std::min(DOT_SIDE, width - x + DOT_CENTRE);
+        for (int i = first_i; i < end_i; ++i) {
+            uint8_t* p = dest + (y + i - DOT_CENTRE) * width + x - DOT_CENTRE;
+            for (int j = first_j; j < end_j; ++j) p[j] = uint8_t(std::min<int32_t>(p[j] + dot_rows[h][i][j], WHITE));
+        }
+    };
+
+    // Without vectors, the dots wholly inside a picture of the demo's width
+    // go shell by shell, found by their level directly (none up to size 3).
+    constexpr int W = PICTURE_WIDTH;
+    const bool by_shells = !SATURATING_ADD_IN_VECTORS && width == W;
+    const dot_shells* dot_at_level[LEVELS];
+    if (by_shells)
+        for (int k = 0; k < LEVELS; ++k) dot_at_level[k] = size[k] > EMPTY_DOT_SIZE ? &shells_by_size[size[k]] : nullptr;
+    static_assert(SAMPLE_OFFSET <= DOT_CENTRE, "a dot inside the picture has all four samples");
+
+    for (int y = 0, grid_row = 0; y < height; y += GRID_ROW_STEP, ++grid_row) {
+        int x = grid_row % 2 == 0 ? 0 : GRID_STAGGER;
+        if (by_shells && y >= DOT_CENTRE && y + DOT_CENTRE < height) {
+            for (; x < DOT_CENTRE; x += GRID_COLUMN_STEP) draw_dot(x, y);
+            const uint8_t* s = src + y * W + x;
+            uint8_t* c = dest + y * W + x;
+            for (; x + DOT_CENTRE < W; x += GRID_COLUMN_STEP, s += GRID_COLUMN_STEP, c += GRID_COLUMN_STEP) {
+                const uint32_t level = (s[0] + s[-SAMPLE_OFFSET] + s[-SAMPLE_OFFSET * W] + s[-SAMPLE_OFFSET * W - SAMPLE_OFFSET]) >> 2;
+                if (const dot_shells* dot = dot_at_level[level]) draw_dot_by_shells<W>(c, *dot);
+            }
+        }
+        for (; x < width; x += GRID_COLUMN_STEP) draw_dot(x, y);
     }
 }
