@@ -61,9 +61,12 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan
 
+# The assets: those $(BUILD) reuses itself, or those it generated.
+BUILD_ASSETS = $(or $(shell sed -n 's/^OMBROLUX_PREBUILT_ASSETS:PATH=//p' $(BUILD)/CMakeCache.txt 2>/dev/null),$(abspath $(BUILD))/assets/out)
+
 test-asan: build
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOMBROLUX_SANITIZE=ON \
-	    -DOMBROLUX_BENCHMARKS=OFF -DOMBROLUX_PREBUILT_ASSETS=$(abspath $(BUILD))/assets/out
+	    -DOMBROLUX_BENCHMARKS=OFF -DOMBROLUX_PREBUILT_ASSETS=$(BUILD_ASSETS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE no-sanitize

@@ -54,3 +54,22 @@ struct byte_weight_divisor {
     explicit constexpr byte_weight_divisor(int32_t d) : m(((uint64_t(1) << SHIFT) + uint64_t(d) - 1) / uint64_t(d)) {}
     constexpr uint32_t divide(uint32_t n) const { return uint32_t(n * m >> SHIFT); }
 };
+
+// Numerators |n| < 2^31 over one divisor d >= 1 that many of them share (a
+// vertex's distance for both its screen coordinates): one unsigned division
+// for r = floor((2^32 - 1) / d), then per numerator a multiply and at most
+// one correction. Why one is enough, with N = |n| and q = floor(N / d):
+// r <= 2^32 / d keeps N·r / 2^32 <= N / d, and r > (2^32 - 1) / d - 1 keeps
+// it above N / d - N·(1 + 1/d) / 2^32 >= N / d - 1 for N < 2^31; so
+// floor(N·r / 2^32) is q or q - 1, and the remainder tells which.
+struct shared_divisor {
+    uint32_t d, r;
+    explicit constexpr shared_divisor(int32_t divisor) : d(uint32_t(divisor)), r(~uint32_t(0) / uint32_t(divisor)) {}
+    // n / d truncated toward zero.
+    constexpr int32_t divide(int32_t n) const {
+        const uint32_t magnitude = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
+        uint32_t q = uint32_t((uint64_t(magnitude) * r) >> 32);
+        if (magnitude - q * d >= d) ++q;
+        return n < 0 ? -int32_t(q) : int32_t(q);
+    }
+};

@@ -159,12 +159,33 @@ void draw_triangles(std::span<const int32_t> mesh, const int32_t* m, const drawi
     draw_faces<DEPTH>(mesh, projected, to);
 }
 
+// Whether each of one call's meshes is valid, a mesh placed more than once
+// checked once (the forest draws one mesh twice); meshes past the first few
+// are checked each time they are asked about.
+struct mesh_validity {
+    static constexpr size_t REMEMBERED = 8;
+    std::span<const placed_mesh> meshes;
+    bool valid[REMEMBERED];
+
+    explicit mesh_validity(std::span<const placed_mesh> placed) : meshes(placed) {
+        for (size_t k = 0; k < std::min(meshes.size(), REMEMBERED); ++k) {
+            const std::span<const int32_t> mesh = meshes[k].mesh;
+            size_t same = 0;
+            while (same < k && (meshes[same].mesh.data() != mesh.data() || meshes[same].mesh.size() != mesh.size()))
+                ++same;
+            valid[k] = same < k ? valid[same] : mesh_is_valid(mesh);
+        }
+    }
+    bool operator()(size_t k) const { return k < REMEMBERED ? valid[k] : mesh_is_valid(meshes[k].mesh); }
+};
+
 // Every valid mesh transformed into `projected`, one after another, and the
 // depths their usable vertices reach; false where they do not all fit.
-bool project_meshes(std::span<const placed_mesh> meshes, depth_range& range) {
+bool project_meshes(std::span<const placed_mesh> meshes, const mesh_validity& valid, depth_range& range) {
     int used = 0;
-    for (const placed_mesh& placed : meshes) {
-        if (!mesh_is_valid(placed.mesh)) continue;
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        const placed_mesh& placed = meshes[k];
+        if (!valid(k)) continue;
         const int n = placed.mesh[0];
         if (n > PROJECTED_VERTICES - used) return false;
         transform_and_project(placed.mesh.data() + MESH_HEADER_WORDS, n, placed.matrix, projected + used, range);
@@ -203,13 +224,14 @@ void draw_meshes(std::span<const placed_mesh> meshes, uint8_t* dest, const uint8
         return;
     }
     depth_range range;
-    if (project_meshes(meshes, range) && prepare_keys(frame_keys, table_colours, range)) {
+    const mesh_validity valid(meshes);
+    if (project_meshes(meshes, valid, range) && prepare_keys(frame_keys, table_colours, range)) {
         const drawing to{dest, table_colours, nullptr, &frame_keys};
         int used = 0;
-        for (const placed_mesh& placed : meshes) {
-            if (!mesh_is_valid(placed.mesh)) continue;
-            draw_faces<DEPTH_KEYED>(placed.mesh, projected + used, to);
-            used += placed.mesh[0];
+        for (size_t k = 0; k < meshes.size(); ++k) {
+            if (!valid(k)) continue;
+            draw_faces<DEPTH_KEYED>(meshes[k].mesh, projected + used, to);
+            used += meshes[k].mesh[0];
         }
         paint_keys(frame_keys, dest);
         return;

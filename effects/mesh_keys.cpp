@@ -166,6 +166,38 @@ void paint_keys_into(depth_keys& keys, uint8_t* dest) {
     if (!two || first) return;
     const uint64_t first8 = fill_pattern(colours[0]), change8 = first8 ^ fill_pattern(colours[1]);
     const int32_t end = (bottom + 1) * ROW_WORDS;
+    if constexpr (!UNALIGNED_WORDS && ALIGNED) {
+        // A 32-bit processor without unaligned loads (the handheld): the same
+        // pass in 32-bit words throughout, four pixels a word, each half of a
+        // bitmap word left as soon as it has no pixel left to paint.
+        const uint32_t first4 = uint32_t(first8), change4 = uint32_t(change8);
+        for (int32_t w = top * ROW_WORDS; w != end; ++w) {
+            const uint64_t painted = keys.painted[w];
+            if (painted == 0) continue;
+            const uint64_t shows_second = keys.shows_colour[1][w];
+#pragma GCC unroll 2
+            for (int half = 0; half < 2; ++half) {
+                uint8_t* pixels = dest + w * BITMAP_WORD_BITS + 32 * half;
+                uint32_t any = uint32_t(painted >> (32 * half)), second = uint32_t(shows_second >> (32 * half));
+                for (; any != 0; any >>= 8, second >>= 8, pixels += 8) {
+                    const uint8_t eight = uint8_t(any);
+                    if (eight == 0) continue;
+                    const uint8_t* second_mask = bits_to_bytes.lanes[uint8_t(second)];
+                    uint32_t low = first4, high = first4;
+                    if (eight != 0xFF) {
+                        const uint8_t* mask = bits_to_bytes.lanes[eight];
+                        low = load_aligned32(pixels);
+                        high = load_aligned32(pixels + 4);
+                        low ^= (low ^ first4) & load_aligned32(mask);
+                        high ^= (high ^ first4) & load_aligned32(mask + 4);
+                    }
+                    store_aligned32(pixels, low ^ (change4 & load_aligned32(second_mask)));
+                    store_aligned32(pixels + 4, high ^ (change4 & load_aligned32(second_mask + 4)));
+                }
+            }
+        }
+        return;
+    }
     for (int32_t w = top * ROW_WORDS; w != end; ++w) {
         uint64_t any = keys.painted[w];
         if (any == 0) continue;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/portable_math.h"
+#include "core/reciprocal.h"
 #include "effects/mesh_projection.h"
 
 int32_t current_matrix[MATRIX_WORDS] = {
@@ -100,8 +101,16 @@ void transform_and_project(const int32_t* vertex, int n, const int32_t* m, proje
             continue;
         // |z'| = -z' here: the camera looks down -z.
         const int32_t distance = int32_t(-tz);
-        const int32_t sx = PROJECTION_SCALE * int32_t(tx) / distance + CENTRE_X;
-        const int32_t sy = -PROJECTION_SCALE * int32_t(ty) / distance + CENTRE_Y;
+        int32_t sx = PROJECTION_SCALE * int32_t(tx), sy = -PROJECTION_SCALE * int32_t(ty);
+        if constexpr (HARDWARE_DIVIDE) {
+            sx = sx / distance + CENTRE_X;
+            sy = sy / distance + CENTRE_Y;
+        } else {
+            // Without a divide instruction: one library division for both.
+            const shared_divisor by_distance(distance);
+            sx = by_distance.divide(sx) + CENTRE_X;
+            sy = by_distance.divide(sy) + CENTRE_Y;
+        }
         if (sx > SCREEN_GUARD || sx < -SCREEN_GUARD || sy > SCREEN_GUARD || sy < -SCREEN_GUARD) continue;
         p = {sx, sy, int32_t(tz)};
         range.nearest = std::max(range.nearest, p.z);

@@ -54,3 +54,30 @@ TEST(Reciprocal, ByteWeightsDivideExactlyUpToTheLongestDivisor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Reciprocal, SharedDivisorDividesEveryNumeratorLikeTheDivision) {
+    // Divisors from 1 to the largest, with the vertex distances' range
+    // between; numerators near the top (where the reciprocal's error is
+    // largest), around each multiple of the divisor near it, near zero and
+    // spread between, both signs.
+    const int32_t top = 0x7FFFFFFF;
+    for (const int32_t d : {1, 2, 3, 7, 255, 4096, 4097, 65535, 65536, 1000003, 99999989, 100000000, 1 << 30, top - 1, top}) {
+        const shared_divisor by(d);
+        const auto check = [&](int32_t n) {
+            ASSERT_EQ(by.divide(n), n / d) << n << " / " << d;
+            ASSERT_EQ(by.divide(-n), -n / d) << -n << " / " << d;
+        };
+        for (int32_t n = top; n > top - 4096; --n) check(n);
+        for (int32_t k = 1; k <= 1000; ++k) {
+            const int64_t multiple = int64_t(top) / d / k * d;
+            for (int64_t n = multiple - 2; n <= multiple + 2; ++n)
+                if (n >= 0 && n <= top) check(int32_t(n));
+        }
+        for (int32_t n = 0; n < 4096; ++n) check(n);
+        for (int32_t n = 11; n < top - top / 4999; n += top / 4999) check(n);
+    }
+}
+
+}  // namespace

@@ -92,7 +92,7 @@ TEST(PictureLayers, TreeMaskBlocksOfKeepBlackAndBlendAsEachPixel) {
     }
     std::vector<uint8_t> picture(64000);
     for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint8_t(i * 13 + 5);
-    for (const int offset : {0, 1, 8, 15, 333, 799}) {
+    for (const int offset : {0, 1, 8, 15, 333, 402, 799}) {  // each start within a word
         std::vector<uint8_t> dest = picture;
         apply_tree_mask(dest.data(), mask.data(), offset);
         for (int y = 0; y < 200; ++y)

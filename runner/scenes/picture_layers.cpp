@@ -1,6 +1,7 @@
 // Everything the picture layers copy into, or mask out of, a buffer happens here.
 #include "runner/scenes/picture_layers.h"
 
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -29,21 +30,6 @@ using bytes16 = uint8_t __attribute__((vector_size(16)));
 using words16 = uint16_t __attribute__((vector_size(32)));
 
 void mask_lanes(uint8_t* out, const uint8_t* mask) {
-    if constexpr (!UNALIGNED_WORDS) {
-        // No vectors and no unaligned loads (the handheld): four pixels the
-        // mask keeps are skipped together, others go pixel by pixel, by
-        // the same formula.
-#pragma GCC unroll 4
-        for (int i = 0; i < MASK_LANES; i += 4) {
-            if ((mask[i] & mask[i + 1] & mask[i + 2] & mask[i + 3]) == MASK_KEEP) continue;
-#pragma GCC unroll 4
-            for (int j = i; j < i + 4; ++j) {
-                const unsigned m = mask[j];
-                if (m != MASK_KEEP) out[j] = uint8_t((out[j] * m) >> MASK_SHIFT);
-            }
-        }
-        return;
-    }
     // Much of the mask is wholly clear or wholly solid over sixteen pixels:
     // those keep the picture, or blacken it, without the arithmetic.
     uint64_t low, high;
@@ -61,6 +47,57 @@ void mask_lanes(uint8_t* out, const uint8_t* mask) {
     const words16 weight = wide_m + ((wide_m + 1) >> MASK_SHIFT);  // m, or 256 where m = 255
     const bytes16 result = __builtin_convertvector((__builtin_convertvector(p, words16) * weight) >> MASK_SHIFT, bytes16);
     std::memcpy(out, &result, MASK_LANES);
+}
+
+// Four pixels of an aligned word through the four mask bytes of f (the
+// first pixel's in the low byte), by the formula above.
+inline void mask_word(uint8_t* out, uint32_t f) {
+    if (f == ~uint32_t(0)) return;
+    if (f == 0) return store_aligned32(out, 0);
+    const uint32_t pixels = load_aligned32(out);
+    uint32_t result = 0;
+#pragma GCC unroll 4
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t m = (f >> shift) & 0xFF, p = (pixels >> shift) & 0xFF;
+        result |= ((p * (m + ((m + 1) >> MASK_SHIFT))) >> MASK_SHIFT) << shift;
+    }
+    store_aligned32(out, result);
+}
+
+// No vectors and no unaligned loads (the handheld): a row's mask is read in
+// aligned words, each output word's four mask bytes joined from two of them
+// where the row does not start on a word (LEAD: its bytes before the mask's
+// first), so four pixels the mask keeps are one test and four it clears one
+// store. The last word is gathered bytewise, so that no word past the row's
+// last mask byte is read.
+template <unsigned LEAD>
+void mask_row_in_words(uint8_t* out, const uint8_t* mask) {
+    static_assert(std::endian::native == std::endian::little, "the first pixel's mask byte is the low byte");
+    constexpr int WORDS = PICTURE_WIDTH / 4;
+    static_assert(WORDS % 2 == 0);
+    const uint8_t* words = mask - LEAD;
+    const auto joined = [](uint32_t here, uint32_t next) {
+        return LEAD == 0 ? here : (here >> (8 * LEAD)) | (next << (32 - 8 * LEAD));
+    };
+    uint32_t next = load_aligned32(words);
+    // Two words at a time: the mask keeps, or clears, long runs.
+    for (int i = 0; i < WORDS - 2; i += 2) {
+        const uint32_t here = next, middle = load_aligned32(words + 4 * (i + 1));
+        next = load_aligned32(words + 4 * (i + 2));
+        const uint32_t f0 = joined(here, middle), f1 = joined(middle, next);
+        if ((f0 & f1) == ~uint32_t(0)) continue;
+        if ((f0 | f1) == 0) {
+            store_aligned32(out + 4 * i, 0);
+            store_aligned32(out + 4 * i + 4, 0);
+            continue;
+        }
+        mask_word(out + 4 * i, f0);
+        mask_word(out + 4 * i + 4, f1);
+    }
+    mask_word(out + 4 * (WORDS - 2), joined(next, load_aligned32(words + 4 * (WORDS - 1))));
+    const uint8_t* last = mask + 4 * (WORDS - 1);
+    mask_word(out + 4 * (WORDS - 1),
+              uint32_t(last[0]) | uint32_t(last[1]) << 8 | uint32_t(last[2]) << 16 | uint32_t(last[3]) << 24);
 }
 
 }  // namespace
@@ -97,6 +134,20 @@ void draw_wide_background(int offset) { draw_wide_background(work_buffer, asset_
 
 void apply_tree_mask(uint8_t* dest, const uint8_t* mask, int offset) {
     assert(offset >= 0 && offset < WIDE_PICTURE_WIDTH);
+    if (!UNALIGNED_WORDS && std::endian::native == std::endian::little && is_aligned32(dest)) {
+        // Rows are whole words apart in both, so every row's mask starts as far from a word.
+        static_assert(PICTURE_WIDTH % 4 == 0 && WIDE_PICTURE_WIDTH % 4 == 0);
+        const uint8_t* first = mask + offset;
+        const auto rows = [&](auto row) {
+            for (int y = 0; y < WIDE_ROWS_DRAWN; ++y) row(dest + y * PICTURE_WIDTH, first + y * WIDE_PICTURE_WIDTH);
+        };
+        switch (reinterpret_cast<uintptr_t>(first) & 3) {
+        case 0: return rows(mask_row_in_words<0>);
+        case 1: return rows(mask_row_in_words<1>);
+        case 2: return rows(mask_row_in_words<2>);
+        default: return rows(mask_row_in_words<3>);
+        }
+    }
     for (int y = 0; y < WIDE_ROWS_DRAWN; ++y) {
         uint8_t* out = dest + y * PICTURE_WIDTH;
         const uint8_t* m = mask + y * WIDE_PICTURE_WIDTH + offset;

@@ -156,14 +156,14 @@ std::string moment_link(int ms) {
     const int seconds = ms / MS_PER_SECOND % SECONDS_PER_MINUTE;
     const int minutes = ms / MS_PER_SECOND / SECONDS_PER_MINUTE;
     char text[32];
-    if (minutes >= SECONDS_PER_MINUTE)
-        std::snprintf(text, sizeof text, "%d:%02d:%02d", minutes / SECONDS_PER_MINUTE, minutes % SECONDS_PER_MINUTE,
-                      seconds);
-    else
-        std::snprintf(text, sizeof text, "%d:%02d", minutes, seconds);
-    std::string link = text;
-    if (tenths) link += "." + std::to_string(tenths);
-    return link;
+    const int length =
+        minutes >= SECONDS_PER_MINUTE
+            ? std::snprintf(text, sizeof text, "%d:%02d:%02d", minutes / SECONDS_PER_MINUTE,
+                            minutes % SECONDS_PER_MINUTE, seconds)
+            : std::snprintf(text, sizeof text, "%d:%02d", minutes, seconds);
+    // Written in place: GCC 12 at -O3 sees a false overlap in a string append here.
+    if (tenths) std::snprintf(text + length, sizeof text - size_t(length), ".%d", tenths);
+    return text;
 }
 
 int64_t moment_ms_in(const song_map& map, const std::string& text, bare_number bare, std::string& reason) {

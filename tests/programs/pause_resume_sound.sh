@@ -5,6 +5,7 @@
 # pieces of the capture's sound that follow each other exactly, so nothing
 # is heard twice and nothing is skipped.
 BUILD=$(cd "$1" && pwd)
+WINDOW_LIB=$(cd "$(dirname "$0")" && pwd)/lib/window.sh
 DEMO="$BUILD/app/desktop/ombrolux"
 CAPTURE="$BUILD/tools/capture/ombrolux-capture"
 [ -x "$DEMO" ] && [ -x "$CAPTURE" ] || { echo "skipped: no $DEMO or $CAPTURE"; exit 77; }
@@ -13,14 +14,11 @@ OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 "$CAPTURE" --wav "$OUT/reference.wav" --until 0:30 2>/dev/null || { echo "the capture failed"; exit 1; }
 cat >"$OUT/inside.sh" <<INNER
+. "$WINDOW_LIB"
 ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$OUT/heard.raw" \
     "$DEMO" --at 0:08 </dev/null >/dev/null 2>"$OUT/stderr" &
 pid=\$!
-for n in \$(seq 1 40); do
-    window=\$(xdotool search --name '^Ombrolux\$' 2>/dev/null | head -1)
-    [ -n "\$window" ] && break
-    sleep 0.25
-done
+window=\$(demo_window)
 sleep 2
 xdotool windowfocus --sync "\$window" key space
 sleep 1.5

@@ -5,6 +5,7 @@
 # with sound (the audio callback's thread) and muted (the silent timer's),
 # with no report expected.
 BUILD=$(cd "$1" && pwd)
+WINDOW_LIB=$(cd "$(dirname "$0")" && pwd)/lib/window.sh
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 # The sanitizer pass of `make test` runs everything again: once is enough here.
 if grep -q "^OMBROLUX_SANITIZE:BOOL=ON" "$BUILD/CMakeCache.txt"; then
@@ -32,14 +33,11 @@ drive() {
     name=$1
     shift
     cat >"$OUT/$name.sh" <<INNER
+. "$WINDOW_LIB"
 TSAN_OPTIONS="halt_on_error=0 report_signal_unsafe=0 suppressions=$OUT/suppressions" SDL_AUDIODRIVER=dummy \
     SDL_RENDER_DRIVER=software SDL12COMPAT_OPENGL_SCALING=0 "$TSAN_BUILD/app/desktop/ombrolux" $* </dev/null >"$OUT/$name.out" 2>"$OUT/$name.err" &
 pid=\$!
-for n in \$(seq 1 80); do
-    window=\$(xdotool search --name '^Ombrolux\$' 2>/dev/null | head -1)
-    [ -n "\$window" ] && break
-    sleep 0.25
-done
+window=\$(demo_window)
 sleep 1
 for k in Right space Right space Left Next space space Prior Home space Right Right space Next Next space Left space; do
     xdotool windowfocus --sync "\$window" key \$k

@@ -7,6 +7,7 @@
 # palette entries, still reads by OCR in a tinted palette. What the console's
 # own SDL does with these calls on its framebuffer cannot be seen here.
 BUILD=$(cd "$1" && pwd)
+WINDOW_LIB=$(cd "$(dirname "$0")" && pwd)/lib/window.sh
 SHIM="$BUILD/tests/libconsole_video_shim.so"
 [ -f "$SHIM" ] || { echo "no $SHIM"; exit 77; }
 for tool in xvfb-run xdotool xwd tesseract; do
@@ -16,16 +17,13 @@ done
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 cat >"$OUT/inside.sh" <<INNER
+. "$WINDOW_LIB"
 # The sepia cathedral: its palette is set as the scene starts, then held.
 OMBROLUX_VIDEO_LOG="$OUT/video.log" LD_PRELOAD="$SHIM" \
     ASAN_OPTIONS="detect_leaks=0:verify_asan_link_order=0" SDL_AUDIODRIVER=dummy \
     "$BUILD/app/desktop/ombrolux" --at 2:52 </dev/null >/dev/null 2>"$OUT/stderr" &
 pid=\$!
-for n in \$(seq 1 80); do
-    window=\$(xdotool search --name '^Ombrolux\$' 2>/dev/null | head -1)
-    [ -n "\$window" ] && break
-    sleep 0.1
-done
+window=\$(demo_window)
 sleep 1
 xdotool windowfocus --sync "\$window" key space key Tab
 sleep 0.7

@@ -6,6 +6,7 @@
 # pause mark, the scene, the song position. The window is scaled with sharp
 # pixels. OMBROLUX_SHOTS=DIR keeps the screenshots there.
 BUILD=$(cd "$1" && pwd)
+WINDOW_LIB=$(cd "$(dirname "$0")" && pwd)/lib/window.sh
 for tool in xvfb-run xdotool xwd tesseract; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
@@ -21,14 +22,11 @@ green 1:50 gargoyle tinted
 sepia 2:52 cathedral tinted
 LIST
 cat >"$OUT/inside.sh" <<INNER
+. "$WINDOW_LIB"
 while read name at scene kind; do
     ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "$BUILD/app/desktop/ombrolux" --scale 3 --at \$at </dev/null >/dev/null &
     pid=\$!
-    for n in \$(seq 1 80); do
-        window=\$(xdotool search --name '^Ombrolux\$' 2>/dev/null | head -1)
-        [ -n "\$window" ] && break
-        sleep 0.1
-    done
+    window=\$(demo_window)
     xdotool windowfocus --sync "\$window" key space key Tab
     sleep 0.7
     xdotool getwindowgeometry --shell "\$window" >"$OUT/\$name.geometry"

@@ -7,6 +7,7 @@
 # drag from a quarter to three quarters of the band ends at three quarters.
 # OMBROLUX_SHOTS=DIR keeps the screenshots there.
 BUILD=$(cd "$1" && pwd)
+WINDOW_LIB=$(cd "$(dirname "$0")" && pwd)/lib/window.sh
 for tool in xvfb-run xdotool xwd tesseract; do
     command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
 done
@@ -14,14 +15,11 @@ done
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 cat >"$OUT/inside.sh" <<INNER
+. "$WINDOW_LIB"
 cd "$OUT"
 ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "$BUILD/app/desktop/ombrolux" --scale 3 --at forest </dev/null >"$OUT/stdout" &
 pid=\$!
-for n in \$(seq 1 80); do
-    window=\$(xdotool search --name '^Ombrolux\$' 2>/dev/null | head -1)
-    [ -n "\$window" ] && break
-    sleep 0.1
-done
+window=\$(demo_window)
 sleep 0.5
 xdotool windowfocus --sync "\$window" key space
 sleep 2.5

@@ -6,18 +6,16 @@
 # scene's start (from the forest, started with --at, to the crawler at 1100);
 # Escape ends the demo with status 0.
 BUILD=$(cd "$1" && pwd)
+WINDOW_LIB=$(cd "$(dirname "$0")" && pwd)/lib/window.sh
 command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-run or xdotool missing"; exit 77; }
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 cat >"$OUT/inside.sh" <<INNER
+. "$WINDOW_LIB"
 cd "$OUT"
 ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "$BUILD/app/desktop/ombrolux" --at forest </dev/null >"$OUT/stdout" &
 pid=\$!
-for n in \$(seq 1 40); do
-    window=\$(xdotool search --name '^Ombrolux\$' 2>/dev/null | head -1)
-    [ -n "\$window" ] && break
-    sleep 0.25
-done
+window=\$(demo_window)
 sleep 1
 xdotool windowfocus --sync "\$window" key F12
 sleep 1

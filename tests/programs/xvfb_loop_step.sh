@@ -4,18 +4,16 @@
 # to the portraits (2200); paused, . and , step frames: one on and back again
 # shows the very same picture (F12 saves each).
 BUILD=$(cd "$1" && pwd)
+WINDOW_LIB=$(cd "$(dirname "$0")" && pwd)/lib/window.sh
 command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-run or xdotool missing"; exit 77; }
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 cat >"$OUT/inside.sh" <<INNER
+. "$WINDOW_LIB"
 cd "$OUT"
 ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "$BUILD/app/desktop/ombrolux" --at 2:34.5 </dev/null >"$OUT/stdout" &
 pid=\$!
-for n in \$(seq 1 80); do
-    window=\$(xdotool search --name '^Ombrolux\$' 2>/dev/null | head -1)
-    [ -n "\$window" ] && break
-    sleep 0.1
-done
+window=\$(demo_window)
 # F12 saves the picture on screen: each key gets a frame's time to show first.
 key() { xdotool windowfocus --sync "\$window" key "\$1"; sleep 0.2; }
 sleep 0.3

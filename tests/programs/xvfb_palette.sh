@@ -4,20 +4,18 @@
 # picture shows the grey palette's colours, so palette changes reach the
 # screen. (The bands above and below may show the display meanwhile.)
 BUILD=$1
+WINDOW_LIB=$(cd "$(dirname "$0")" && pwd)/lib/window.sh
 command -v xvfb-run >/dev/null && command -v xwd >/dev/null && [ -x /usr/bin/convert ] || {
     echo "xvfb-run, xwd or ImageMagick missing"; exit 77; }
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 # Screenshots every half second: the first at 1.5 s, the rest until 13 s.
 cat >"$OUT/inside.sh" <<INNER
+. "$WINDOW_LIB"
 # X and D-Bus libraries keep allocations to the end; not ours to report.
 ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "$BUILD/app/desktop/ombrolux" --scale 2 </dev/null >/dev/null &
 pid=\$!
-for n in \$(seq 1 40); do
-    window=\$(xdotool search --name '^Ombrolux\$' 2>/dev/null | head -1)
-    [ -n "\$window" ] && break
-    sleep 0.25
-done
+window=\$(demo_window)
 xdotool getwindowgeometry --shell "\$window" >"$OUT/geometry"
 sleep 1
 for n in \$(seq 10 33); do
