@@ -229,6 +229,10 @@ void halftone_init(int width, int height) {
 }
 
 void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
+    draw_halftone(dest, src, step, {0, picture_height, 0, picture_width});
+}
+
+void draw_halftone(uint8_t* dest, const uint8_t* src, int step, halftone_window shown) {
     const int width = picture_width, height = picture_height;
     int32_t size[LEVELS];
     build_sizes(step, size);
@@ -272,17 +276,25 @@ void draw_halftone(uint8_t* dest, const uint8_t* src, int step) {
         for (int k = 0; k < LEVELS; ++k) dot_at_level[k] = size[k] > EMPTY_DOT_SIZE ? &shells_by_size[size[k]] : nullptr;
     static_assert(SAMPLE_OFFSET <= DOT_CENTRE, "a dot inside the picture has all four samples");
 
-    for (int y = 0, grid_row = 0; y < height; y += GRID_ROW_STEP, ++grid_row) {
-        int x = grid_row % 2 == 0 ? 0 : GRID_STAGGER;
+    // The dots whose stencil reaches into the window: centres up to
+    // DOT_CENTRE outside it.
+    const int first_y = std::max(0, shown.top - DOT_CENTRE), end_y = std::min(height, shown.bottom + DOT_CENTRE);
+    const int first_x = std::max(0, shown.left - DOT_CENTRE), end_x = std::min(width, shown.right + DOT_CENTRE);
+    const auto first_at_least = [](int start, int spacing, int least) {
+        return least <= start ? start : start + (least - start + spacing - 1) / spacing * spacing;
+    };
+    for (int y = first_at_least(0, GRID_ROW_STEP, first_y); y < end_y; y += GRID_ROW_STEP) {
+        int x = first_at_least(y / GRID_ROW_STEP % 2 == 0 ? 0 : GRID_STAGGER, GRID_COLUMN_STEP, first_x);
         if (by_shells && y >= DOT_CENTRE && y + DOT_CENTRE < height) {
-            for (; x < DOT_CENTRE; x += GRID_COLUMN_STEP) draw_dot(x, y);
+            for (; x < DOT_CENTRE && x < end_x; x += GRID_COLUMN_STEP) draw_dot(x, y);
             const uint8_t* s = src + y * W + x;
             uint8_t* c = dest + y * W + x;
-            for (; x + DOT_CENTRE < W; x += GRID_COLUMN_STEP, s += GRID_COLUMN_STEP, c += GRID_COLUMN_STEP) {
+            for (const int end_inside = std::min(end_x, W - DOT_CENTRE); x < end_inside;
+                 x += GRID_COLUMN_STEP, s += GRID_COLUMN_STEP, c += GRID_COLUMN_STEP) {
                 const uint32_t level = (s[0] + s[-SAMPLE_OFFSET] + s[-SAMPLE_OFFSET * W] + s[-SAMPLE_OFFSET * W - SAMPLE_OFFSET]) >> 2;
                 if (const dot_shells* dot = dot_at_level[level]) draw_dot_by_shells<W>(c, *dot);
             }
         }
-        for (; x < width; x += GRID_COLUMN_STEP) draw_dot(x, y);
+        for (; x < end_x; x += GRID_COLUMN_STEP) draw_dot(x, y);
     }
 }
