@@ -58,6 +58,7 @@ void draw_letters(int elapsed) {
 // The rose frame's see-through part's bounds: the dots under the rest of it
 // never show, as the frame is laid over them.
 halftone_window frame_opening = {0, PICTURE_HEIGHT, 0, PICTURE_WIDTH};
+frame_runs rose_frame_runs;  // none found: laid word by word
 
 halftone_window see_through_bounds(const uint8_t* frame) {
     halftone_window bounds = {PICTURE_HEIGHT, 0, PICTURE_WIDTH, 0};
@@ -83,7 +84,10 @@ void reset_letter_scene() {
     std::memcpy(letter_scene.letter_x, letter_x_initial, sizeof letter_scene.letter_x);
 }
 
-void prepare_halftone_scene() { frame_opening = see_through_bounds(asset_rose_frame); }
+void prepare_letter_scenes() {
+    frame_opening = see_through_bounds(asset_rose_frame);
+    find_frame_runs(rose_frame_runs, asset_rose_frame);
+}
 
 void reset_halftone_scene() { letter_scene.halftone_start = SCENE_NOT_STARTED; }
 
@@ -108,7 +112,7 @@ int halftone_step(int position, int since) {
 
 void draw_letter_scene(int, int elapsed) {
     draw_letters(elapsed);
-    lay_frame(frame_target, asset_rose_frame);
+    lay_frame(frame_target, asset_rose_frame, rose_frame_runs);
 }
 
 void draw_halftone_scene(int position, int elapsed) {
@@ -119,5 +123,5 @@ void draw_halftone_scene(int position, int elapsed) {
     draw_halftone(scratch_buffer, work_buffer, halftone_step(position, elapsed - letter_scene.halftone_start),
                   frame_opening);
     frame_target = scratch_buffer;
-    lay_frame(frame_target, asset_rose_frame);
+    lay_frame(frame_target, asset_rose_frame, rose_frame_runs);
 }

@@ -185,3 +185,46 @@ void lay_frame(uint8_t* __restrict dest, const uint8_t* __restrict frame) {
     }
     for (int i = 0; i < PICTURE_BYTES; ++i) dest[i] = frame[i] != FRAME_SEE_THROUGH ? frame[i] : dest[i];
 }
+
+void find_frame_runs(frame_runs& found, const uint8_t* frame) {
+    static_assert(PICTURE_BYTES / 4 <= 65535, "word indices fit 16 bits");
+    found.count = 0;
+    for (int word = 0; word < PICTURE_BYTES / 4; ++word) {
+        const uint8_t* f = frame + 4 * word;
+        const int clear = (f[0] == FRAME_SEE_THROUGH) + (f[1] == FRAME_SEE_THROUGH) + (f[2] == FRAME_SEE_THROUGH) +
+                          (f[3] == FRAME_SEE_THROUGH);
+        if (clear == 4) continue;
+        const bool mixed = clear != 0;
+        if (found.count > 0) {
+            frame_runs::run& last = found.runs[found.count - 1];
+            if (last.mixed == mixed && last.first_word + last.words == word) {
+                ++last.words;
+                continue;
+            }
+        }
+        if (found.count == frame_runs::MOST) {
+            found.count = -1;
+            return;
+        }
+        found.runs[found.count++] = {uint16_t(word), 1, mixed};
+    }
+}
+
+void lay_frame(uint8_t* __restrict dest, const uint8_t* __restrict frame, const frame_runs& runs) {
+    if (UNALIGNED_WORDS || runs.count < 0 || !is_aligned32(dest) || !is_aligned32(frame)) return lay_frame(dest, frame);
+    for (int r = 0; r < runs.count; ++r) {
+        const frame_runs::run run = runs.runs[r];
+        const int first = 4 * run.first_word, end = first + 4 * run.words;
+        if (!run.mixed) {
+            std::memcpy(dest + first, frame + first, size_t(end - first));
+            continue;
+        }
+        static_assert(FRAME_SEE_THROUGH == 255);
+        for (int i = first; i < end; i += 4) {
+            // See-through lanes of f are all ones; the test cannot carry between lanes.
+            const uint32_t f = load_aligned32(frame + i);
+            const uint32_t keep = (((f & ((f & 0x7F7F7F7Fu) + 0x01010101u)) & 0x80808080u) >> 7) * 0xFF;
+            store_aligned32(dest + i, (f & ~keep) | (load_aligned32(dest + i) & keep));
+        }
+    }
+}
