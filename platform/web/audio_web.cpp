@@ -32,7 +32,13 @@ EM_JS(int, open_pull_output, (int rate, int frames), {
         Module.audioContext = context;
     }
     if (!context.createScriptProcessor) return 0;
-    Module.ombroluxOutput = ({context : context, node : null, rate : rate, frames : frames, pulled : 0, log : []});
+    // Gecko answers outputLatency and getOutputTimestamp() with a blocking
+    // round trip to its audio process, made while its audio graph is locked:
+    // when that meets an audio callback in flight, the tab deadlocks for good
+    // (about one start in twenty under load). There they are never asked.
+    var latencyAsked = navigator.userAgent.indexOf(" Gecko/") < 0;
+    Module.ombroluxOutput = ({context : context, node : null, rate : rate, frames : frames, pulled : 0, log : [],
+                              latencyAsked : latencyAsked});
     return 1;
 });
 
@@ -90,12 +96,14 @@ EM_JS(void, suspend_context, (int suspend), {
 // The context time (s) of the sample at the loudspeaker now, or -1 while the
 // context does not run. Between the context's own coarse updates the time is
 // carried on by the page's clock from the latest output timestamp; a stamp
-// that has stopped being renewed (Firefox's, after the page was blocked) gives
-// way to the current time less the latencies.
+// that has stopped being renewed gives way to the current time less the
+// latencies. Where the latency may not be asked (Gecko), the context's time
+// stands for what is heard: the picture leads by the output latency.
 EM_JS(double, context_time_heard, (), {
     var o = Module.ombroluxOutput;
     if (!o || o.context.state !== "running") return -1;
     var c = o.context;
+    if (!o.latencyAsked) return Math.max(0, c.currentTime - (c.baseLatency || 0));
     var stamp = c.getOutputTimestamp ? c.getOutputTimestamp() : null;
     var since = stamp ? performance.now() - stamp.performanceTime : -1;
     if (stamp && stamp.contextTime > 0 && since >= 0 && since < 100) return stamp.contextTime + since / 1000;

@@ -163,6 +163,17 @@ Object.defineProperty(e, 'which', {value: %d});
 return e.defaultPrevented;"""
 
 
+# Gecko answers these with a blocking call made under its audio graph's lock,
+# which now and then deadlocks the tab for good: in Firefox the page must
+# never ask them. Put in while the program loads, they record each call.
+LATENCY_TRAP = """
+window.latencyAsked = [];
+Object.defineProperty(AudioContext.prototype, 'outputLatency', {configurable: true, get: function () {
+    latencyAsked.push('outputLatency'); return 0; }});
+AudioContext.prototype.getOutputTimestamp = function () {
+    latencyAsked.push('getOutputTimestamp'); return {contextTime: 0, performanceTime: 0}; };"""
+
+
 def song_rows(position):
     return position // 100 * ROWS_PER_ORDER + position % 100
 
@@ -225,6 +236,8 @@ class Run:
         passed = [k for k in CARD_KEYS if not self.dispatch(k)]
         self.check(len(passed) == len(CARD_KEYS) and self.page_state() == "loading",
                    f"while loading, the keys pass to the browser and change nothing ({passed})")
+        if self.b.name == "firefox":
+            self.b.js(LATENCY_TRAP)
         # Each frame: the moment shown and whether the audio context runs.
         self.b.js("""window.startTrace = [];
             (function sample() {
@@ -252,6 +265,9 @@ class Run:
         self.figure["start gap (frames drawn before the audio ran)"] = (
             f"{len(waiting)} frames, {(first_running[0] - trace[0][0]) if first_running and trace else 0:.0f} ms, "
             f"shown moment {max([t[1] for t in waiting], default=0)} ms")
+        if self.b.name == "firefox":
+            asked = self.b.js("return latencyAsked.slice(0, 3);")
+            self.check(not asked, f"the page never asks Gecko for its output latency {asked}")
         self.check(all(t[1] <= 20 for t in waiting),
                    f"until the audio context runs, the picture waits at the start "
                    f"({len(waiting)} frames, latest at {max([t[1] for t in waiting], default=0)} ms)")
