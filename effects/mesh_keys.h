@@ -3,9 +3,11 @@
 // colour their depths fall in instead of testing depths in a buffer.
 #pragma once
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 
+#include "core/word_access.h"
 #include "effects/mesh_walker.h"
 
 namespace mesh_detail {
@@ -95,10 +97,40 @@ inline constexpr column_masks masks_by_column = [] {
     row_words[w1] |= to;
 }
 
+// A 32-bit processor without unaligned loads (the handheld) sets bits in
+// 32-bit halves of the words: half the work of each 64-bit mask. Little
+// endian, a word's low half (its first 32 columns) comes first in memory.
+inline constexpr bool COVER_IN_HALVES = !UNALIGNED_WORDS && std::endian::native == std::endian::little;
+using half_word = uint32_t __attribute__((may_alias));
+struct half_masks {
+    uint32_t from[PICTURE_WIDTH], to[PICTURE_WIDTH];
+};
+inline constexpr half_masks half_masks_by_column = [] {
+    half_masks masks{};
+    for (int x = 0; x < PICTURE_WIDTH; ++x) {
+        masks.from[x] = ~uint32_t(0) << (x % 32);
+        masks.to[x] = ~uint32_t(0) >> (31 - x % 32);
+    }
+    return masks;
+}();
+
 // Columns xl..xr (xl <= xr) of a row whose words start at `row_words`.
 inline void cover_columns(uint64_t* row_words, int32_t xl, int32_t xr) {
     // Unsigned columns index without a sign extension.
     const uint32_t left = uint32_t(xl), right = uint32_t(xr);
+    if constexpr (COVER_IN_HALVES) {
+        half_word* halves = reinterpret_cast<half_word*>(row_words);
+        const uint32_t h0 = left >> 5, h1 = right >> 5;
+        const uint32_t from = half_masks_by_column.from[left], to = half_masks_by_column.to[right];
+        if (h0 == h1) {
+            halves[h0] |= from & to;
+        } else {
+            halves[h0] |= from;
+            for (uint32_t h = h0 + 1; h < h1; ++h) halves[h] = ~uint32_t(0);
+            halves[h1] |= to;
+        }
+        return;
+    }
     const uint32_t w0 = left >> BITMAP_WORD_SHIFT, w1 = right >> BITMAP_WORD_SHIFT;
     const uint64_t from = masks_by_column.from[left], to = masks_by_column.to[right];
     if (w0 == w1) [[likely]]
