@@ -79,12 +79,25 @@ void scan_triangle(uint8_t* buffer, int32_t ra, int32_t rb, int32_t rc, int32_t 
 // An edge's 16.16 step per row: a quarter-pixel difference scaled by 2^14
 // (|difference| <= 2 · RASTER_COORD_LIMIT < 2^17), over `rows`, truncated
 // toward zero. Where there is no divide instruction, edges of up to 512
-// rows take it from a reciprocal.
-int32_t edge_step(int32_t scaled, int32_t rows) {
-    if (!HARDWARE_DIVIDE && rows <= RECIPROCAL_DIVISORS)
-        return scaled_quotient<POSITION_RECIPROCAL_SHIFT, QPX_TO_FX16_SHIFT>(scaled >> QPX_TO_FX16_SHIFT, rows);
+// rows take it from a reciprocal: scaled_quotient's (|a| · m) >> 26, with
+// m = ceil(2^40 / rows), formed from 32-bit pieces. |a| < 2^17 and m's high
+// word is at most 2^8, so |a| · high fits 32 bits and the whole product,
+// below 2^57, is low + (|a| · high) · 2^32 exactly; the quotient, below
+// 2^31, is its bits 26 up.
+[[gnu::always_inline]] inline int32_t edge_step(int32_t scaled, int32_t rows) {
+    if (!HARDWARE_DIVIDE && rows <= RECIPROCAL_DIVISORS) {
+        constexpr int DROP = POSITION_RECIPROCAL_SHIFT - QPX_TO_FX16_SHIFT;  // 26
+        const int32_t a = scaled >> QPX_TO_FX16_SHIFT;
+        const uint32_t magnitude = a < 0 ? 0u - uint32_t(a) : uint32_t(a);
+        const uint64_t m = reciprocals<POSITION_RECIPROCAL_SHIFT>.value[rows];
+        const uint64_t low = uint64_t(magnitude) * uint32_t(m);
+        const uint32_t high = uint32_t(low >> 32) + magnitude * uint32_t(m >> 32);
+        const int32_t q = int32_t(high << (32 - DROP) | uint32_t(low) >> DROP);
+        return a < 0 ? -q : q;
+    }
     return scaled / rows;
 }
+static_assert(reciprocals<POSITION_RECIPROCAL_SHIFT>.value[1] >> 32 == 1 << 8);
 static_assert(2 * RASTER_COORD_LIMIT < 1 << 17);
 
 // Corners already clamped to RASTER_COORD_LIMIT.
