@@ -52,6 +52,7 @@ void reset_runner_state() {
 
 void prepare_scene_tables() {
     halftone_init(PICTURE_WIDTH, PICTURE_HEIGHT);
+    prepare_letter_scenes();
     crawler_init();
     build_division_table();
     prepare_texture_maps();

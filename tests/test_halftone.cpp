@@ -133,3 +133,40 @@ TEST(HalftoneEqual, DotsAddAsBeforeAtEveryGain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inside a window the dots come out as over the whole picture; a dot that
+// cannot reach the window is left out.
+TEST(HalftoneWindow, RightInsideAndDotsBeyondLeftOut) {
+    constexpr int width = 320, height = 200, reach = 6;  // a dot centred 3 outside touches 3 further
+    halftone_init(width, height);
+    std::vector<uint8_t> src(size_t(width) * height);
+    uint32_t seed = 7;
+    for (auto& p : src) seed = seed * 1664525u + 1013904223u, p = uint8_t(seed >> 24 | 0x40);
+    struct window_case {
+        const char* what;
+        halftone_window shown;
+    } cases[] = {
+        {"a wide opening", {19, 186, 17, 303}},
+        {"one pixel between grid points", {102, 103, 101, 102}},
+        {"a corner, past the picture", {-10, 4, 300, 400}},
+        {"rows only", {57, 58, 0, 320}},
+    };
+    for (const auto& [what, w] : cases) {
+        std::vector<uint8_t> got(src.size(), 30), whole(src.size(), 30);
+        draw_halftone(got.data(), src.data(), 400, w);
+        draw_halftone(whole.data(), src.data(), 400);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t k = size_t(y) * width + x;
+                if (y >= w.top && y < w.bottom && x >= w.left && x < w.right) {
+                    ASSERT_EQ(got[k], whole[k]) << what << ": inside at " << x << "," << y;
+                } else if (y + reach < w.top || y >= w.bottom + reach || x + reach < w.left || x >= w.right + reach) {
+                    ASSERT_EQ(got[k], 30) << what << ": beyond at " << x << "," << y;
+                }
+            }
+    }
+}
+
+}  // namespace

@@ -119,7 +119,44 @@ TEST(RasterEqual, ObjectsWithCornerTablesDrawAsTriangleByTriangle) {
             reference_draw(shape, want.data());
             EXPECT_EQ(got, want) << "scale " << p.scale << " at " << p.tx << "," << p.ty;
             EXPECT_EQ(general, want) << "scale " << p.scale << " at " << p.tx << "," << p.ty;
+            // Corners placed once, drawn at the translation (and at another).
+            const int32_t pairs = object_corner_pairs(shape);
+            ASSERT_GT(pairs, 0);
+            std::vector<int32_t> offsets(2 * size_t(pairs));
+            const int32_t reach = vobj_place_corners(shape, p, offsets.data());
+            buffer placed(64000, 0);
+            vobj_draw_placed(shape, placed.data(), offsets.data(), reach, p.tx, p.ty);
+            EXPECT_EQ(placed, want) << "placed, scale " << p.scale << " at " << p.tx << "," << p.ty;
+            xform_params.tx = -p.ty / 3 - 17, xform_params.ty = p.tx / 2 + 5;
+            std::fill(placed.begin(), placed.end(), 0);
+            std::fill(want.begin(), want.end(), 0);
+            vobj_draw_placed(shape, placed.data(), offsets.data(), reach, xform_params.tx, xform_params.ty);
+            reference_draw(shape, want.data());
+            EXPECT_EQ(placed, want) << "placed, scale " << p.scale << " moved to " << xform_params.tx << ","
+                                    << xform_params.ty;
         }
+}
+
+TEST(RasterEqual, CentipedesDrawAsTheirSegmentsTransformed) {
+    crawler_init();
+    const vector_object* legged = vobj_from_memory(asset_legged_shape);
+    const auto path_index = [](int p) { return ((p % CRAWLER_PATH_POINTS) + CRAWLER_PATH_POINTS) % CRAWLER_PATH_POINTS; };
+    for (int t : {0, 777, 12345, 98765}) {
+        buffer got(64000 + 2 * GUARD, 7), want(64000 + 2 * GUARD, 7);
+        crawler_draw_centipedes(got.data() + GUARD, t, CRAWLER_MAX_CREATURES);
+        for (int i = 0; i < CRAWLER_MAX_CREATURES; ++i) {
+            int p = path_index(35 * i + t / (i / 5 + 20));
+            for (int s = 0; s < CRAWLER_SEGMENTS; ++s) {
+                const int q = path_index(p + 5);
+                const int32_t dx = crawler_path[q].x - crawler_path[p].x, dy = crawler_path[q].y - crawler_path[p].y;
+                xform_params = {11, crawler_offset_x[i] + crawler_path[q].x, crawler_offset_y[i] + crawler_path[q].y,
+                                160 * dx, 160 * dy, -160 * dy, 160 * dx};
+                vobj_draw(legged, want.data() + GUARD, xform_point);
+                p = q;
+            }
+        }
+        EXPECT_EQ(got, want) << "at " << t << " ms";
+    }
 }
 
 TEST(RasterEqual, WormDiscsDrawAsTheirTriangles) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "runner/scenes/picture_layers.h"
@@ -118,6 +119,32 @@ TEST(PictureLayers, FrameKeepsWhatIsBelowWhereSeeThrough) {
     EXPECT_EQ(dest[63999], 17);
     EXPECT_EQ(std::count(dest.begin(), dest.end(), 40), 64000 - 4);
     EXPECT_EQ(std::count(dest.begin(), dest.end(), 255), 0);
+}
+
+// Laid by the runs found in it, a frame gives what it gives pixel by pixel:
+// opaque, see-through and mixed words in runs of every length, and a frame
+// with too many runs to keep.
+TEST(PictureLayers, FrameByItsRunsAsPixelByPixel) {
+    std::vector<uint8_t> below(64000);
+    for (size_t i = 0; i < below.size(); ++i) below[i] = uint8_t(i * 13 + 5);
+    std::vector<uint8_t> runs_of_all_kinds(64000, 255), alternating(64000, 255);
+    uint32_t seed = 3;
+    for (size_t i = 0; i < 64000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const size_t word = i / 4, block = word / 7 % 5;  // runs of 7 words: clear, opaque, mixed, ...
+        if (block == 1 || block == 3) runs_of_all_kinds[i] = uint8_t(seed >> 24 == 255 ? 0 : seed >> 24);
+        if (block == 2) runs_of_all_kinds[i] = seed >> 31 ? 255 : 9;
+        if (word % 2 == 0) alternating[i] = 60;
+    }
+    for (const auto* frame : {&runs_of_all_kinds, &alternating}) {
+        auto runs = std::make_unique<frame_runs>();
+        find_frame_runs(*runs, frame->data());
+        EXPECT_EQ(runs->count < 0, frame == &alternating) << "only the alternating frame has too many runs";
+        std::vector<uint8_t> got = below;
+        lay_frame(got.data(), frame->data(), *runs);
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], (*frame)[i] == 255 ? below[i] : (*frame)[i]) << "pixel " << i;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "assets/catalogue.h"
 #include "core/fixed.h"
@@ -83,6 +85,36 @@ void build_path() {
         x += step.dx;
         y += step.dy;
     }
+}
+
+// A centipede segment's matrix follows the chord to its path point from the
+// point CENTIPEDE_SEGMENT_GAP before, so each path point has one: every
+// point's corner offsets are worked out once (vobj_place_corners), and a
+// segment only adds its translation.
+void set_segment_matrix(int q) {
+    const int p = path_index(q - CENTIPEDE_SEGMENT_GAP);
+    const int32_t dx = crawler_path[q].x - crawler_path[p].x;
+    const int32_t dy = crawler_path[q].y - crawler_path[p].y;
+    xform_params.xx = xform_params.yy = CENTIPEDE_MATRIX_GAIN * dx;
+    xform_params.xy = CENTIPEDE_MATRIX_GAIN * dy;
+    xform_params.yx = -CENTIPEDE_MATRIX_GAIN * dy;
+    xform_params.scale = CENTIPEDE_SCALE;
+}
+
+std::vector<int32_t> segment_corners;  // per path point, 2 · segment_corner_pairs offsets
+int32_t segment_reach[CRAWLER_PATH_POINTS];  // per path point, the largest |offset|
+int32_t segment_corner_pairs = 0;       // 0: segments draw through vobj_draw
+
+void build_segment_corners() {
+    const xform_parameters saved = xform_params;
+    segment_corner_pairs = object_corner_pairs(legged_shape);
+    segment_corners.assign(size_t(CRAWLER_PATH_POINTS) * 2 * size_t(segment_corner_pairs), 0);
+    for (int q = 0; q < CRAWLER_PATH_POINTS && segment_corner_pairs > 0; ++q) {
+        set_segment_matrix(q);
+        segment_reach[q] = vobj_place_corners(legged_shape, xform_params,
+                                              &segment_corners[size_t(q) * 2 * size_t(segment_corner_pairs)]);
+    }
+    xform_params = saved;
 }
 
 void build_origins() {
@@ -208,6 +240,7 @@ void crawler_init() {
     build_disc_stamps();
     build_arc_steps();
     build_path();
+    build_segment_corners();
     build_origins();
 }
 
@@ -229,16 +262,19 @@ void crawler_draw_centipedes(uint8_t* buffer, int t, int count) {
         int p = path_index(creature_point(i, t));
         for (int s = 0; s < CRAWLER_SEGMENTS; ++s) {
             const int q = path_index(p + CENTIPEDE_SEGMENT_GAP);
-            const int32_t dx = crawler_path[q].x - crawler_path[p].x;
-            const int32_t dy = crawler_path[q].y - crawler_path[p].y;
             // The segment's x axis follows the chord from the previous point.
-            xform_params.xx = xform_params.yy = CENTIPEDE_MATRIX_GAIN * dx;
-            xform_params.xy = CENTIPEDE_MATRIX_GAIN * dy;
-            xform_params.yx = -CENTIPEDE_MATRIX_GAIN * dy;
-            xform_params.scale = CENTIPEDE_SCALE;
-            xform_params.tx = crawler_offset_x[i] + crawler_path[q].x;
-            xform_params.ty = crawler_offset_y[i] + crawler_path[q].y;
-            vobj_draw(legged_shape, buffer, xform_point);
+            set_segment_matrix(q);
+            const int32_t tx = crawler_offset_x[i] + crawler_path[q].x;
+            const int32_t ty = crawler_offset_y[i] + crawler_path[q].y;
+            xform_params.tx = tx;
+            xform_params.ty = ty;
+            if (segment_corner_pairs > 0 && std::abs(tx) <= PLACED_TRANSLATION_LIMIT &&
+                std::abs(ty) <= PLACED_TRANSLATION_LIMIT)
+                vobj_draw_placed(legged_shape, buffer,
+                                 &segment_corners[size_t(q) * 2 * size_t(segment_corner_pairs)], segment_reach[q], tx,
+                                 ty);
+            else
+                vobj_draw(legged_shape, buffer, xform_point);
             p = q;
         }
     }

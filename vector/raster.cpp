@@ -79,12 +79,25 @@ void scan_triangle(uint8_t* buffer, int32_t ra, int32_t rb, int32_t rc, int32_t 
 // An edge's 16.16 step per row: a quarter-pixel difference scaled by 2^14
 // (|difference| <= 2 · RASTER_COORD_LIMIT < 2^17), over `rows`, truncated
 // toward zero. Where there is no divide instruction, edges of up to 512
-// rows take it from a reciprocal.
-int32_t edge_step(int32_t scaled, int32_t rows) {
-    if (!HARDWARE_DIVIDE && rows <= RECIPROCAL_DIVISORS)
-        return scaled_quotient<POSITION_RECIPROCAL_SHIFT, QPX_TO_FX16_SHIFT>(scaled >> QPX_TO_FX16_SHIFT, rows);
+// rows take it from a reciprocal: scaled_quotient's (|a| · m) >> 26, with
+// m = ceil(2^40 / rows), formed from 32-bit pieces. |a| < 2^17 and m's high
+// word is at most 2^8, so |a| · high fits 32 bits and the whole product,
+// below 2^57, is low + (|a| · high) · 2^32 exactly; the quotient, below
+// 2^31, is its bits 26 up.
+[[gnu::always_inline]] inline int32_t edge_step(int32_t scaled, int32_t rows) {
+    if (!HARDWARE_DIVIDE && rows <= RECIPROCAL_DIVISORS) {
+        constexpr int DROP = POSITION_RECIPROCAL_SHIFT - QPX_TO_FX16_SHIFT;  // 26
+        const int32_t a = scaled >> QPX_TO_FX16_SHIFT;
+        const uint32_t magnitude = a < 0 ? 0u - uint32_t(a) : uint32_t(a);
+        const uint64_t m = reciprocals<POSITION_RECIPROCAL_SHIFT>.value[rows];
+        const uint64_t low = uint64_t(magnitude) * uint32_t(m);
+        const uint32_t high = uint32_t(low >> 32) + magnitude * uint32_t(m >> 32);
+        const int32_t q = int32_t(high << (32 - DROP) | uint32_t(low) >> DROP);
+        return a < 0 ? -q : q;
+    }
     return scaled / rows;
 }
+static_assert(reciprocals<POSITION_RECIPROCAL_SHIFT>.value[1] >> 32 == 1 << 8);
 static_assert(2 * RASTER_COORD_LIMIT < 1 << 17);
 
 // Corners already clamped to RASTER_COORD_LIMIT.
@@ -304,6 +317,66 @@ void vobj_draw(const vector_object* object, uint8_t* buffer, point_function poin
                 raster_line(buffer, c, prim->line_width, prim->line_colour & 0xFF);
             }
         }
+    }
+}
+
+int32_t object_corner_pairs(const vector_object* object) {
+    int32_t pairs = 0;
+    for (const vector_prim* prim = object->prims; prim; prim = prim->next) {
+        if (prim->flags != PRIM_FILLED || prim->tri_count <= 0 || prim->corner_count <= 0) return 0;
+        pairs += prim->corner_count;
+    }
+    return pairs;
+}
+
+// An offset beyond this stands for any farther one: with a translation
+// inside PLACED_TRANSLATION_LIMIT the corner clamps the same, and the sum
+// stays inside 32 bits.
+constexpr int32_t PLACED_OFFSET_LIMIT = 1 << 30;
+static_assert(PLACED_OFFSET_LIMIT - PLACED_TRANSLATION_LIMIT - CENTRE_X > RASTER_COORD_LIMIT);
+static_assert(int64_t(PLACED_OFFSET_LIMIT) + PLACED_TRANSLATION_LIMIT + CENTRE_X < INT32_BOUND);
+
+int32_t vobj_place_corners(const vector_object* object, const xform_parameters& p, int32_t* offsets) {
+    // transform() adds the translation and the centre last, to a product
+    // that does not depend on them.
+    xform_parameters untranslated = p;
+    untranslated.tx = untranslated.ty = 0;
+    int32_t reach = 0;
+    for (const vector_prim* prim = object->prims; prim; prim = prim->next)
+        for (int32_t k = 0; k < prim->corner_count; ++k, offsets += 2) {
+            int64_t x, y;
+            transform(untranslated, prim->corners[2 * k], prim->corners[2 * k + 1], &x, &y);
+            offsets[0] = int32_t(std::clamp<int64_t>(x - CENTRE_X, -PLACED_OFFSET_LIMIT, PLACED_OFFSET_LIMIT));
+            offsets[1] = int32_t(std::clamp<int64_t>(y - CENTRE_Y, -PLACED_OFFSET_LIMIT, PLACED_OFFSET_LIMIT));
+            reach = std::max({reach, std::abs(offsets[0]), std::abs(offsets[1])});
+        }
+    return reach;
+}
+
+void vobj_draw_placed(const vector_object* object, uint8_t* buffer, const int32_t* offsets, int32_t reach, int32_t tx,
+                      int32_t ty) {
+    assert(std::abs(tx) <= PLACED_TRANSLATION_LIMIT && std::abs(ty) <= PLACED_TRANSLATION_LIMIT);
+    const int32_t x0 = tx + CENTRE_X, y0 = ty + CENTRE_Y;
+    // Corners that cannot reach the filler's limits need no clamping.
+    const bool inside = std::max(std::abs(x0), std::abs(y0)) <= RASTER_COORD_LIMIT - reach;
+    for (const vector_prim* prim = object->prims; prim; prim = prim->next) {
+        const int32_t count = prim->corner_count;
+        if (inside) {
+            for (int32_t k = 0; k < count; ++k, offsets += 2) {
+                corner_x[k] = x0 + offsets[0];
+                corner_y[k] = y0 + offsets[1];
+            }
+        } else {
+            for (int32_t k = 0; k < count; ++k, offsets += 2) {
+                corner_x[k] = clamp_coord(x0 + offsets[0]);
+                corner_y[k] = clamp_coord(y0 + offsets[1]);
+            }
+        }
+        const uint8_t value = uint8_t(prim->fill_colour & 0xFF);
+        const uint16_t* c = prim->tri_corners;
+        for (int32_t t = 0; t < prim->tri_count; ++t, c += 3)
+            fill_triangle(buffer, corner_x[c[0]], corner_y[c[0]], corner_x[c[1]], corner_y[c[1]], corner_x[c[2]],
+                          corner_y[c[2]], value);
     }
 }
 

@@ -34,5 +34,18 @@ void raster_triangle(uint8_t* buffer, const int32_t* coords, int32_t colour);
 // coords: x0, y0, x1, y1; width in whole pixels (0 or less draws nothing).
 void raster_line(uint8_t* buffer, const int32_t* coords, int32_t width, int32_t colour);
 void vobj_draw(const vector_object* object, uint8_t* buffer, point_function point_fn);
+// An object drawn often under the same matrix and scale at different
+// translations: vobj_place_corners works out, once, every corner's offset
+// from the translation (object_corner_pairs(object) x, y pairs, primitive by
+// primitive) and returns the largest |offset|; vobj_draw_placed, given both,
+// then draws the same pixels as vobj_draw with xform_point under those
+// parameters at (tx, ty). Only objects of filled triangles with corner tables
+// can be placed (object_corner_pairs 0 else), and only translations with
+// |tx|, |ty| <= PLACED_TRANSLATION_LIMIT drawn so.
+constexpr int32_t PLACED_TRANSLATION_LIMIT = 1 << 28;
+int32_t object_corner_pairs(const vector_object* object);
+int32_t vobj_place_corners(const vector_object* object, const xform_parameters& p, int32_t* offsets);
+void vobj_draw_placed(const vector_object* object, uint8_t* buffer, const int32_t* offsets, int32_t reach, int32_t tx,
+                      int32_t ty);
 // Object point (16.16, y up) -> buffer quarter pixels, through xform_params.
 void xform_point(int32_t x, int32_t y, int32_t* out_x, int32_t* out_y);

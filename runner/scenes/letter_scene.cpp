@@ -1,6 +1,7 @@
 // The letter scene: five letter meshes bouncing over the rose picture, and in
 // its second half the halftone dot screen over them. This file owns the
 // scene's state.
+#include <algorithm>
 #include <cstring>
 
 #include "assets/catalogue.h"
@@ -54,6 +55,22 @@ void draw_letters(int elapsed) {
     draw_meshes(letters, work_buffer, table);
 }
 
+// The rose frame's see-through part's bounds: the dots under the rest of it
+// never show, as the frame is laid over them.
+halftone_window frame_opening = {0, PICTURE_HEIGHT, 0, PICTURE_WIDTH};
+frame_runs rose_frame_runs;  // none found: laid word by word
+
+halftone_window see_through_bounds(const uint8_t* frame) {
+    halftone_window bounds = {PICTURE_HEIGHT, 0, PICTURE_WIDTH, 0};
+    for (int y = 0; y < PICTURE_HEIGHT; ++y)
+        for (int x = 0; x < PICTURE_WIDTH; ++x)
+            if (frame[y * PICTURE_WIDTH + x] == FRAME_SEE_THROUGH) {
+                bounds.top = std::min(bounds.top, y), bounds.bottom = y + 1;
+                bounds.left = std::min(bounds.left, x), bounds.right = std::max(bounds.right, x + 1);
+            }
+    return bounds;
+}
+
 void start_once(int32_t& start, int elapsed) {
     if (start == SCENE_NOT_STARTED) start = elapsed;
 }
@@ -65,6 +82,11 @@ letter_scene_state letter_scene;
 void reset_letter_scene() {
     letter_scene.letters_start = SCENE_NOT_STARTED;
     std::memcpy(letter_scene.letter_x, letter_x_initial, sizeof letter_scene.letter_x);
+}
+
+void prepare_letter_scenes() {
+    frame_opening = see_through_bounds(asset_rose_frame);
+    find_frame_runs(rose_frame_runs, asset_rose_frame);
 }
 
 void reset_halftone_scene() { letter_scene.halftone_start = SCENE_NOT_STARTED; }
@@ -90,7 +112,7 @@ int halftone_step(int position, int since) {
 
 void draw_letter_scene(int, int elapsed) {
     draw_letters(elapsed);
-    lay_frame(frame_target, asset_rose_frame);
+    lay_frame(frame_target, asset_rose_frame, rose_frame_runs);
 }
 
 void draw_halftone_scene(int position, int elapsed) {
@@ -98,7 +120,8 @@ void draw_halftone_scene(int position, int elapsed) {
     // The depth colours are no longer needed: the scratch buffer takes a
     // copy of the frame, and the dots measured from the work buffer glow on it.
     copy_picture(scratch_buffer, work_buffer);
-    draw_halftone(scratch_buffer, work_buffer, halftone_step(position, elapsed - letter_scene.halftone_start));
+    draw_halftone(scratch_buffer, work_buffer, halftone_step(position, elapsed - letter_scene.halftone_start),
+                  frame_opening);
     frame_target = scratch_buffer;
-    lay_frame(frame_target, asset_rose_frame);
+    lay_frame(frame_target, asset_rose_frame, rose_frame_runs);
 }

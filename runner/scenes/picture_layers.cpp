@@ -190,10 +190,10 @@ void lay_frame(uint8_t* __restrict dest, const uint8_t* __restrict frame) {
     if (!UNALIGNED_WORDS && is_aligned32(dest) && is_aligned32(frame)) {
         // No vectors (the handheld): four pixels a word. A lane of f is
         // see-through where f's lane is all ones; the test cannot carry
-        // between lanes (seven low bits plus 1 stay inside a lane).
-        static_assert(FRAME_SEE_THROUGH == 255);
-        for (int i = 0; i < PICTURE_BYTES; i += 4) {
-            const uint32_t f = load_aligned32(frame + i);
+        // between lanes (seven low bits plus 1 stay inside a lane). Most of
+        // a frame is see-through sixteen pixels at a time: one test for those.
+        static_assert(FRAME_SEE_THROUGH == 255 && PICTURE_BYTES % 16 == 0);
+        const auto lay_word = [&](int i, uint32_t f) {
             const uint32_t ones = (f & ((f & 0x7F7F7F7Fu) + 0x01010101u)) & 0x80808080u;
             if (ones == 0) {
                 store_aligned32(dest + i, f);
@@ -201,8 +201,57 @@ void lay_frame(uint8_t* __restrict dest, const uint8_t* __restrict frame) {
                 const uint32_t keep = (ones >> 7) * 0xFF;
                 store_aligned32(dest + i, (f & ~keep) | (load_aligned32(dest + i) & keep));
             }
+        };
+        for (int i = 0; i < PICTURE_BYTES; i += 16) {
+            const uint32_t f0 = load_aligned32(frame + i), f1 = load_aligned32(frame + i + 4),
+                           f2 = load_aligned32(frame + i + 8), f3 = load_aligned32(frame + i + 12);
+            if ((f0 & f1 & f2 & f3) == ~0u) continue;
+            lay_word(i, f0), lay_word(i + 4, f1), lay_word(i + 8, f2), lay_word(i + 12, f3);
         }
         return;
     }
     for (int i = 0; i < PICTURE_BYTES; ++i) dest[i] = frame[i] != FRAME_SEE_THROUGH ? frame[i] : dest[i];
+}
+
+void find_frame_runs(frame_runs& found, const uint8_t* frame) {
+    static_assert(PICTURE_BYTES / 4 <= 65535, "word indices fit 16 bits");
+    found.count = 0;
+    for (int word = 0; word < PICTURE_BYTES / 4; ++word) {
+        const uint8_t* f = frame + 4 * word;
+        const int clear = (f[0] == FRAME_SEE_THROUGH) + (f[1] == FRAME_SEE_THROUGH) + (f[2] == FRAME_SEE_THROUGH) +
+                          (f[3] == FRAME_SEE_THROUGH);
+        if (clear == 4) continue;
+        const bool mixed = clear != 0;
+        if (found.count > 0) {
+            frame_runs::run& last = found.runs[found.count - 1];
+            if (last.mixed == mixed && last.first_word + last.words == word) {
+                ++last.words;
+                continue;
+            }
+        }
+        if (found.count == frame_runs::MOST) {
+            found.count = -1;
+            return;
+        }
+        found.runs[found.count++] = {uint16_t(word), 1, mixed};
+    }
+}
+
+void lay_frame(uint8_t* __restrict dest, const uint8_t* __restrict frame, const frame_runs& runs) {
+    if (UNALIGNED_WORDS || runs.count < 0 || !is_aligned32(dest) || !is_aligned32(frame)) return lay_frame(dest, frame);
+    for (int r = 0; r < runs.count; ++r) {
+        const frame_runs::run run = runs.runs[r];
+        const int first = 4 * run.first_word, end = first + 4 * run.words;
+        if (!run.mixed) {
+            std::memcpy(dest + first, frame + first, size_t(end - first));
+            continue;
+        }
+        static_assert(FRAME_SEE_THROUGH == 255);
+        for (int i = first; i < end; i += 4) {
+            // See-through lanes of f are all ones; the test cannot carry between lanes.
+            const uint32_t f = load_aligned32(frame + i);
+            const uint32_t keep = (((f & ((f & 0x7F7F7F7Fu) + 0x01010101u)) & 0x80808080u) >> 7) * 0xFF;
+            store_aligned32(dest + i, (f & ~keep) | (load_aligned32(dest + i) & keep));
+        }
+    }
 }

@@ -36,3 +36,19 @@ void apply_tree_mask(int offset);
 
 // Copies every frame pixel that is not see-through (255) over dest.
 void lay_frame(uint8_t* dest, const uint8_t* frame);
+
+// A frame's four-pixel words that are not wholly see-through, found once:
+// runs of wholly opaque words, and runs of words of both kinds. Where there
+// are no vectors, laying a frame by these skips its see-through part unread.
+struct frame_runs {
+    static constexpr int MOST = 4096;  // a frame with more is laid word by word
+    struct run {
+        uint16_t first_word, words;
+        bool mixed;
+    };
+    int count = -1;  // -1: not found, or too many
+    run runs[MOST];
+};
+void find_frame_runs(frame_runs& found, const uint8_t* frame);
+// As lay_frame, for the frame `runs` were found in.
+void lay_frame(uint8_t* dest, const uint8_t* frame, const frame_runs& runs);

@@ -40,6 +40,8 @@ constexpr int HALFTONE_FROM = 2000;
 void draw_halftone_scene(int position, int elapsed);
 void advance_halftone_scene(const frame_span& span);
 void reset_halftone_scene();
+// Once before any frame: where the rose frame lets what is under it show.
+void prepare_letter_scenes();
 
 void draw_portraits(int position, int elapsed);
 

@@ -56,14 +56,13 @@ constexpr clamp_lookup clamp_table = [] {
 struct layer_lookup {
     uint32_t value[256];
 };
-// Gains 0..255 keep every mix inside clamp_table. `times` scales every entry
-// (2 for the doubled mix below).
-layer_lookup layer_table(int gain, int shift, bool darkening, unsigned times = 1) {
+// Gains 0..255 keep every mix inside clamp_table.
+layer_lookup layer_table(int gain, int shift, bool darkening) {
     assert(gain >= 0 && gain <= BYTE_MAX);
     layer_lookup table;
     for (unsigned x = 0; x < 256; ++x) {
         const unsigned contribution = (unsigned(gain) * x) >> shift;
-        table.value[x] = times * (darkening ? CLAMP_BIAS - contribution : contribution);
+        table.value[x] = darkening ? CLAMP_BIAS - contribution : contribution;
     }
     return table;
 }
@@ -80,6 +79,26 @@ constexpr doubled_clamp_lookup doubled_clamp_table = [] {
     for (int i = 0; i < 2 * CLAMP_SPAN; ++i) table.value[i] = clamp_table.value[i / 2];
     return table;
 }();
+
+// The ornament mix's layers as the pixel loop reads them: the first layer's
+// entry is where in doubled_clamp_table its contribution (doubled, darkening)
+// starts, so a pixel is that pointer indexed by s + the second layer's
+// doubled contribution; one add and no table base to add. Kept outside the
+// stack, and apart, so that each table's address is one register.
+const uint8_t* ornament_first_layer[256];
+uint32_t ornament_second_layer[256];
+
+// Every index first[x1][s + second[x2]] for s <= 255 lands inside
+// doubled_clamp_table: first's offset is 2 * (256 - (g1 · x1 >> 8)) >= 2, and
+// at most 512, plus s <= 255 and second <= 2 * 254.
+void make_ornament_layers(int g1, int g2) {
+    assert(g1 >= 0 && g1 <= BYTE_MAX && g2 >= 0 && g2 <= BYTE_MAX);
+    for (unsigned x = 0; x < 256; ++x) {
+        ornament_first_layer[x] = doubled_clamp_table.value + 2 * (CLAMP_BIAS - ((unsigned(g1) * x) >> 8));
+        ornament_second_layer[x] = 2 * ((unsigned(g2) * x) >> 8);
+    }
+}
+static_assert(2 * CLAMP_BIAS + BYTE_MAX + 2 * ((BYTE_MAX * BYTE_MAX) >> 8) < 2 * CLAMP_SPAN);
 
 // The ornament texture twice over, forwards and backwards, made at start-up:
 // a layer's wrapped texel index is then a plain offset from a start inside
@@ -115,7 +134,7 @@ void map_pixels_by(uint8_t* dest, texture_map map, Mix mix, Coord coord_at) {
     for (int r = 0; r < runs.count; ++r) {
         const int start = runs.start[r], end = runs.end[r];
         std::memset(dest + done, 0, size_t(start - done));
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int i = start; i < end; ++i) dest[i] = mix(coord_at(map.coords, i), unsigned(map.shade[i]));
         done = end;
     }
@@ -203,10 +222,16 @@ void render_two_layers(uint8_t* dest, texture_map map, const uint8_t* texture, i
         // 65535 − ((o + off2) mod 65536) is the reversed texture's (o + off2) mod 65536.
         const uint8_t* first = ornament_twice + (uint32_t(off1) & TEXEL_INDEX_MASK);
         const uint8_t* second = ornament_reversed_twice + (uint32_t(off2) & TEXEL_INDEX_MASK);
-        const layer_lookup first_layer = layer_table(g1, 8, true, 2), second_layer = layer_table(g2, 8, false, 2);
-        map_pixels(dest, map, [&](unsigned o, unsigned s) {
-            return doubled_clamp_table.value[s + first_layer.value[first[o]] + second_layer.value[second[o]]];
-        });
+        make_ornament_layers(g1, g2);
+        const uint8_t* const* first_layer = ornament_first_layer;
+        const uint32_t* second_layer = ornament_second_layer;
+#if defined(__arm__)
+        // Hidden from the compiler, which would otherwise address both tables
+        // from one shared base, at an add per look-up (ARM has no base +
+        // scaled index + offset).
+        asm("" : "+r"(first_layer), "+r"(second_layer));
+#endif
+        map_pixels(dest, map, [=](unsigned o, unsigned s) { return first_layer[first[o]][s + second_layer[second[o]]]; });
         return;
     }
     const uint32_t first = uint32_t(off1), mirrored = TEXEL_INDEX_MASK - uint32_t(off2);
