@@ -36,7 +36,6 @@ constexpr int32_t S16_MAX = 32767;
 constexpr int U8_SHIFT = 9;  // accumulator -> signed 8-bit
 constexpr int32_t S8_MIN = -128;
 constexpr int32_t S8_MAX = 127;
-constexpr int U8_SILENCE = 128;
 
 pt_voice& current() { return pt_mixer.pending_voices[pt_mixer.current_voice]; }
 

@@ -10,6 +10,8 @@ constexpr int MAX_SAMPLES = 32;  // sample numbers 1..31 are used
 // Accumulators of one mix call: that many mono samples or half as many stereo frames.
 constexpr int MIX_BUFFER_SAMPLES = 16384;
 constexpr int MIX_BUFFER_FRAMES = MIX_BUFFER_SAMPLES / 2;
+// Unsigned 8-bit output is centred here: the value of silence.
+constexpr int U8_SILENCE = 128;
 // The output gain is 16.16 fixed point.
 constexpr int OUTPUT_GAIN_SHIFT = 16;
 constexpr int32_t OUTPUT_GAIN_UNITY = 1 << OUTPUT_GAIN_SHIFT;

@@ -304,7 +304,7 @@ std::string load_failure(const std::vector<uint8_t>& bytes) {
 
 // Loads a fresh copy of the module (the loader converts its buffer in place)
 // with the driver and the random stream as a fresh process has them.
-void load(std::vector<uint8_t>& copy, const options& o, const std::string& name) {
+void load_fresh(std::vector<uint8_t>& copy, const options& o, const std::string& name) {
     pt_offlinedriver(o.play.rate);
     reset_shared_rand();
     const bool loaded = o.builtin ? pt_loadmod(copy.data()) != 0 : pt_loadmodchecked(copy.data(), copy.size()) != 0;
@@ -327,7 +327,7 @@ std::string clock_text(uint64_t frames, int rate, bool millis) {
 // length: n passes are n times the cap, found without replaying them.
 song_map map_song(const std::vector<uint8_t>& module, const options& o, const std::string& name) {
     std::vector<uint8_t> copy = module;
-    load(copy, o, name);
+    load_fresh(copy, o, name);
     render_engine e;
     e.stop_at_song_end = o.until_song_end;
     e.repeats = std::max(1u, o.loops);
@@ -462,7 +462,7 @@ int main(int argc, char** argv) {
     std::fill(std::begin(map.order_start), std::end(map.order_start), -1);
     if (o.info || progress || (o.fade > 0 && o.until_song_end)) map = map_song(module, o, name);
     const uint64_t total = map.frames;
-    load(module, o, name);
+    load_fresh(module, o, name);
     if (loaded_song.shortened_samples > 0)
         std::fprintf(stderr, "%s: %s: warning: sample data cut short: %d sample%s %u bytes\n", TOOL,
                      name.c_str(), loaded_song.shortened_samples, loaded_song.shortened_samples == 1 ? " loses" : "s lose",

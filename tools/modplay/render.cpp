@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t U8_SILENCE = 128;
 
 // Called right after the callback ran a tick.
 void observe_tick(render_engine& e) {

@@ -7,13 +7,14 @@
 #include <cstring>
 #include <vector>
 
+#include "sound/mixer.h"
+
 #ifdef OMBROLUX_HAVE_FLAC
 #include <FLAC/stream_encoder.h>
 #endif
 
 namespace {
 
-constexpr int U8_SILENCE = 128;
 constexpr size_t CONVERT_FRAMES = 4096;
 
 bool ends_with(const std::string& text, const char* suffix) {
