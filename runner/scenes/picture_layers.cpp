@@ -51,7 +51,7 @@ void mask_lanes(uint8_t* out, const uint8_t* mask) {
 
 // Four pixels of an aligned word through the four mask bytes of f (the
 // first pixel's in the low byte), by the formula above.
-inline void mask_word(uint8_t* out, uint32_t f) {
+[[maybe_unused]] inline void mask_word(uint8_t* out, uint32_t f) {
     if (f == ~uint32_t(0)) return;
     if (f == 0) return store_aligned32(out, 0);
     const uint32_t pixels = load_aligned32(out);
