@@ -224,18 +224,11 @@ struct one_change {
 
 // How many rows, from one whose edge depth is `z` with key `key`, the edge
 // keeps that key while its depth steps by `dz` a row (at least one; "every
-// row" where it never changes), of the `rows` left to walk: past them only
-// "no fewer than `rows`" matters, so up to 512 rows the bounded long
-// division answers where there is no divide instruction.
-inline int32_t rows_in_key(const depth_keys& keys, int32_t z, int32_t dz, int key, int32_t rows) {
+// row" where it never changes).
+inline int32_t rows_in_key(const depth_keys& keys, int32_t z, int32_t dz, int key) {
     constexpr int32_t EVERY_ROW = std::numeric_limits<int32_t>::max();
-    const auto quotient = [rows](int32_t n, int32_t d) {
-        if constexpr (!HARDWARE_DIVIDE)
-            if (rows <= 512 && n >= 0) return quotient_below_512(n, d);
-        return n / d;
-    };
-    if (dz > 0) return key + 1 < keys.count ? quotient(keys.start_depth[key + 1] - z + dz - 1, dz) : EVERY_ROW;
-    if (dz < 0) return key > 0 ? quotient(z - keys.start_depth[key] - dz, -dz) : EVERY_ROW;
+    if (dz > 0) return key + 1 < keys.count ? (keys.start_depth[key + 1] - z + dz - 1) / dz : EVERY_ROW;
+    if (dz < 0) return key > 0 ? (z - keys.start_depth[key] - dz) / -dz : EVERY_ROW;
     return EVERY_ROW;
 }
 
@@ -266,8 +259,7 @@ struct keyed {
         int32_t words = y * ROW_WORDS;
         int key = key_of(keys, l.z), last_key = key_of(keys, r.z);
         if (count == 1) return span(words, l, r, key, last_key);
-        int32_t left_rows = rows_in_key(keys, l.z, dl.z, key, count),
-                right_rows = rows_in_key(keys, r.z, dr.z, last_key, count);
+        int32_t left_rows = rows_in_key(keys, l.z, dl.z, key), right_rows = rows_in_key(keys, r.z, dr.z, last_key);
         for (;;) {
             const int32_t run = std::min({left_rows, right_rows, count});
             if (key == last_key) {
@@ -299,11 +291,11 @@ struct keyed {
             right_rows -= run;
             if (left_rows == 0) {
                 key = key_of(keys, l.z);
-                left_rows = rows_in_key(keys, l.z, dl.z, key, count);
+                left_rows = rows_in_key(keys, l.z, dl.z, key);
             }
             if (right_rows == 0) {
                 last_key = key_of(keys, r.z);
-                right_rows = rows_in_key(keys, r.z, dr.z, last_key, count);
+                right_rows = rows_in_key(keys, r.z, dr.z, last_key);
             }
         }
     }
