@@ -44,7 +44,8 @@ constexpr int ROW_BYTES = 8;  // a stencil row and one byte that always adds 0
 using bytes8 = uint8_t __attribute__((vector_size(ROW_BYTES)));
 // The picture's rows are read and written through this: any address, any type.
 using unaligned_bytes8 = uint8_t __attribute__((vector_size(ROW_BYTES), aligned(1), may_alias));
-void add_saturate_row(uint8_t* p, const uint8_t* add) {
+// Used only where the saturating add runs in vectors.
+[[maybe_unused]] void add_saturate_row(uint8_t* p, const uint8_t* add) {
     const bytes8 d = *reinterpret_cast<const unaligned_bytes8*>(p);
     const bytes8 a = *reinterpret_cast<const unaligned_bytes8*>(add);
     const bytes8 room = ~a;  // 255 − a

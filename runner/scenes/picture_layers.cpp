@@ -72,7 +72,7 @@ inline void mask_word(uint8_t* out, uint32_t f) {
 // last mask byte is read.
 template <unsigned LEAD>
 void mask_row_in_words(uint8_t* out, const uint8_t* mask) {
-    static_assert(std::endian::native == std::endian::little, "the first pixel's mask byte is the low byte");
+    static_assert(LEAD < 4 && std::endian::native == std::endian::little, "the first pixel's mask byte is the low byte");
     constexpr int WORDS = PICTURE_WIDTH / 4;
     static_assert(WORDS % 4 == 0);
     const uint8_t* words = mask - LEAD;
@@ -161,18 +161,22 @@ void draw_wide_background(int offset) { draw_wide_background(work_buffer, asset_
 
 void apply_tree_mask(uint8_t* dest, const uint8_t* mask, int offset) {
     assert(offset >= 0 && offset < WIDE_PICTURE_WIDTH);
-    if (!UNALIGNED_WORDS && std::endian::native == std::endian::little && is_aligned32(dest)) {
-        // Rows are whole words apart in both, so every row's mask starts as far from a word.
-        static_assert(PICTURE_WIDTH % 4 == 0 && WIDE_PICTURE_WIDTH % 4 == 0);
-        const uint8_t* first = mask + offset;
-        const auto rows = [&](auto row) {
-            for (int y = 0; y < WIDE_ROWS_DRAWN; ++y) row(dest + y * PICTURE_WIDTH, first + y * WIDE_PICTURE_WIDTH);
-        };
-        switch (reinterpret_cast<uintptr_t>(first) & 3) {
-        case 0: return rows(mask_row_in_words<0>);
-        case 1: return rows(mask_row_in_words<1>);
-        case 2: return rows(mask_row_in_words<2>);
-        default: return rows(mask_row_in_words<3>);
+    // Chosen when compiled: a big-endian processor has no such words to read.
+    if constexpr (!UNALIGNED_WORDS && std::endian::native == std::endian::little) {
+        if (is_aligned32(dest)) {
+            // Rows are whole words apart in both, so every row's mask starts as far from a word.
+            static_assert(PICTURE_WIDTH % 4 == 0 && WIDE_PICTURE_WIDTH % 4 == 0);
+            const uint8_t* first = mask + offset;
+            const auto rows = [&](auto row) {
+                for (int y = 0; y < WIDE_ROWS_DRAWN; ++y)
+                    row(dest + y * PICTURE_WIDTH, first + y * WIDE_PICTURE_WIDTH);
+            };
+            switch (reinterpret_cast<uintptr_t>(first) & 3) {
+            case 0: return rows(mask_row_in_words<0>);
+            case 1: return rows(mask_row_in_words<1>);
+            case 2: return rows(mask_row_in_words<2>);
+            default: return rows(mask_row_in_words<3>);
+            }
         }
     }
     for (int y = 0; y < WIDE_ROWS_DRAWN; ++y) {
