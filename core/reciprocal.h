@@ -73,3 +73,37 @@ struct shared_divisor {
         return n < 0 ? -int32_t(q) : int32_t(q);
     }
 };
+
+// floor(n / d) for n >= 0 and d > 0 where the quotient is below 512 (a split
+// point along a span, whose columns are fewer); 512 where it is not. Nine
+// steps of long division, each a compare, a subtract and an or where there
+// is no divide instruction, in place of the library's general division.
+// Exact by construction: the first test leaves n < 512·d; before the step for
+// bit k, n < 2^(k+1)·d (skipping bits 8..4 where n < 16·d keeps it), and (n >> k) >= d holds exactly when n >= 2^k·d (the
+// floor of n / 2^k reaches d just then), so subtracting 2^k·d, which cannot
+// overflow as it is at most n, leaves n < 2^k·d: the bits taken make the
+// quotient and n ends as the remainder.
+constexpr int32_t quotient_below_512(int32_t n, int32_t d) {
+    uint32_t rest = uint32_t(n);
+    const uint32_t by = uint32_t(d);
+    if ((rest >> 9) >= by) return 512;
+    uint32_t q = 0;
+    // Most quotients are small: their high bits are skipped in one test.
+    if ((rest >> 4) >= by) {
+#pragma GCC unroll 5
+        for (int k = 8; k >= 4; --k) {
+            if ((rest >> k) >= by) {
+                rest -= by << k;
+                q |= 1u << k;
+            }
+        }
+    }
+#pragma GCC unroll 4
+    for (int k = 3; k >= 0; --k) {
+        if ((rest >> k) >= by) {
+            rest -= by << k;
+            q |= 1u << k;
+        }
+    }
+    return int32_t(q);
+}

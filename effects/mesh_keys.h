@@ -148,6 +148,17 @@ struct bitmap_rows {
     void span(int32_t xl, int32_t xr) const { cover_columns(words, xl, xr); }
 };
 
+// n / d (d > 0) where a split along a span is sought: exact while below 512,
+// and at least 512 past it, which no span's columns reach, so every split
+// decision is the division's. Without a divide instruction, long division
+// bounded to nine bits instead of the library's.
+static_assert(PICTURE_WIDTH <= 512, "a span's split points are below 512");
+inline int32_t split_quotient(int32_t n, int32_t d) {
+    if constexpr (!HARDWARE_DIVIDE)
+        if (n >= 0) return quotient_below_512(n, d);
+    return n / d;
+}
+
 // A span at columns xl..xr whose ends' keys (`key`, `last_key`) differ, on
 // the row whose words start at `words`, from depth `left` to `right`. Every
 // depth of a span lies between its ends' (its step is truncated toward zero),
@@ -164,7 +175,7 @@ inline void split_span(depth_keys& keys, int32_t words, int32_t xl, int32_t xr, 
     if (step > 0) {
         for (int next = key + 1; next <= last_key; ++next) {
             // left + k·step reaches the next key's lowest depth from k on.
-            const int32_t split = (keys.start_depth[next] - left + step - 1) / step;
+            const int32_t split = split_quotient(keys.start_depth[next] - left + step - 1, step);
             if (split >= count) break;
             if (xl + split > start) cover_columns(keys.coverage[key] + words, start, xl + split - 1);
             start = xl + split;
@@ -173,7 +184,7 @@ inline void split_span(depth_keys& keys, int32_t words, int32_t xl, int32_t xr, 
     } else if (step < 0) {
         for (int next = key - 1; next >= last_key; --next) {
             // left + k·step falls below this key's lowest depth from k on.
-            const int32_t split = (left - keys.start_depth[next + 1] - step) / -step;
+            const int32_t split = split_quotient(left - keys.start_depth[next + 1] - step, -step);
             if (split >= count) break;
             if (xl + split > start) cover_columns(keys.coverage[key] + words, start, xl + split - 1);
             start = xl + split;
@@ -201,7 +212,7 @@ struct one_change {
     void split(int32_t words, int32_t xl, int32_t xr, int32_t left, int32_t right) const {
         const int32_t count = xr - xl + 1;
         const int32_t step = toward * span_step(right - left, count);
-        const int32_t split = step > 0 ? toward * (last_left - left) / step + 1 : count;
+        const int32_t split = step > 0 ? split_quotient(toward * (last_left - left), step) + 1 : count;
         if (split < count) {
             cover_columns(left_bits + words, xl, xl + split - 1);
             cover_columns(right_bits + words, xl + split, xr);

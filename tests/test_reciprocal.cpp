@@ -81,3 +81,26 @@ TEST(Reciprocal, SharedDivisorDividesEveryNumeratorLikeTheDivision) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Reciprocal, QuotientsBelow512EqualTheDivision) {
+    // Divisors small and up to a depth's range, numerators around every
+    // quotient's multiple (where a wrong bit shows first), at zero, and far
+    // past the bound, which only has to be told apart.
+    for (const int32_t d : {1, 2, 3, 5, 7, 64, 255, 511, 512, 513, 4097, 65535, 1000003, (1 << 27) - 1}) {
+        for (int64_t q = 0; q <= 512; ++q) {
+            for (int64_t n = q * d - 2; n <= q * d + 2; ++n) {
+                if (n < 0 || n > 0x7FFFFFFF) continue;
+                const int32_t want = n / d < 512 ? int32_t(n / d) : 512;
+                ASSERT_EQ(quotient_below_512(int32_t(n), d), want) << n << " / " << d;
+            }
+        }
+        ASSERT_EQ(quotient_below_512(0x7FFFFFFF, d), 0x7FFFFFFF / d < 512 ? 0x7FFFFFFF / d : 512);
+    }
+    for (int32_t d = 1; d <= 300; ++d)
+        for (int32_t n = 0; n < 600 * d && n < 200000; ++n)
+            ASSERT_EQ(quotient_below_512(n, d), n / d < 512 ? n / d : 512) << n << " / " << d;
+}
+
+}  // namespace
