@@ -12,6 +12,7 @@
 
 #include "assets/catalogue.h"
 #include "core/palette.h"
+#include "core/time_units.h"
 #include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/mixer_device.h"
@@ -44,10 +45,10 @@ constexpr uint32_t SONG_WAIT_LIMIT_MS = 3000;
 constexpr int DEFAULT_REFRESH_HZ = 60;
 constexpr int MAX_SCALE = 16;
 // While paused and free-running, the loop still rests this long per frame.
-constexpr uint32_t PAUSED_REST_MS = 1000 / DEFAULT_REFRESH_HZ;
+constexpr uint32_t PAUSED_REST_MS = MS_PER_SECOND / DEFAULT_REFRESH_HZ;
 // A paused demo whose screen stands still sleeps until an event or the
 // display's next timer, and looks again after this long at the latest.
-constexpr uint32_t PAUSED_IDLE_MAX_MS = 1000;
+constexpr uint32_t PAUSED_IDLE_MAX_MS = MS_PER_SECOND;
 
 void usage(FILE* to) {
     std::fprintf(to,
@@ -189,7 +190,7 @@ uint8_t bottom_band[BAND_BYTES];
 // something on it changes.
 uint8_t shown_top_band[BAND_BYTES];
 uint8_t shown_bottom_band[BAND_BYTES];
-constexpr uint32_t FPS_WINDOW_MS = 1000;
+constexpr uint32_t FPS_WINDOW_MS = MS_PER_SECOND;
 // The scenes for the timeline: names and first moments.
 const char* scene_names[DEMO_CHAPTERS];
 int64_t scene_starts[DEMO_CHAPTERS];

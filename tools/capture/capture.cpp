@@ -23,6 +23,7 @@
 #include "core/palette.h"
 #include "core/present.h"
 #include "core/screen.h"
+#include "core/time_units.h"
 #include "output/output_file.h"
 #include "output/png_image.h"
 #include "output/stop_signals.h"
@@ -45,7 +46,7 @@ constexpr int MAX_SCALE = 8;
 constexpr int MAX_CRF = 63;  // VP9's range; x264's ends at 51
 constexpr int MAX_X264_CRF = 51;
 // A song that has not reached its end (or --until) after this long never will.
-constexpr int MAX_RUN_MS = 30 * 60 * 1000;
+constexpr int MAX_RUN_MS = 30 * 60 * MS_PER_SECOND;
 constexpr int EXIT_USAGE = 2;
 constexpr size_t LOG_BUFFER_BYTES = 1 << 16;
 
@@ -328,8 +329,8 @@ int list_scenes() {
     static song_map map;
     build_song_map(map);
     const auto line = [](const char* name, int position, int64_t ms) {
-        std::printf("%-10s  %8d  %d:%02d.%d\n", name, position, int(ms / 60000), int(ms / 1000 % 60),
-                    int(ms / 100 % 10));
+        std::printf("%-10s  %8d  %d:%02d.%d\n", name, position, int(ms / MS_PER_SECOND / 60),
+                    int(ms / MS_PER_SECOND % 60), int(ms / (MS_PER_SECOND / 10) % 10));
     };
     std::printf("scene       position  time\n");
     for (const demo_chapter& c : demo_chapters) line(c.name, c.first_position, live_ms_reaching(map, c.first_position));
