@@ -114,23 +114,35 @@ inline constexpr half_masks half_masks_by_column = [] {
     return masks;
 }();
 
+// Halves h0 < h1 of a row: the first from a bit on, the last up to one.
+// Out of line: most spans lie within one half, and the loops that set them
+// keep their registers.
+[[gnu::noinline]] inline void cover_halves(half_word* halves, uint32_t h0, uint32_t h1, uint32_t from, uint32_t to) {
+    halves[h0] |= from;
+    for (uint32_t h = h0 + 1; h < h1; ++h) halves[h] = ~uint32_t(0);
+    halves[h1] |= to;
+}
+
+// Columns left..right (left <= right) of a row whose halves start at `halves`.
+inline void cover_in_halves(half_word* halves, uint32_t left, uint32_t right) {
+    const uint32_t h0 = left >> 5, h1 = right >> 5;
+    const uint32_t from = half_masks_by_column.from[left], to = half_masks_by_column.to[right];
+    if (h0 == h1) [[likely]] {
+        halves[h0] |= from & to;
+    } else if (h1 == h0 + 1) {
+        halves[h0] |= from;
+        halves[h1] |= to;
+    } else {
+        cover_halves(halves, h0, h1, from, to);
+    }
+}
+
 // Columns xl..xr (xl <= xr) of a row whose words start at `row_words`.
 inline void cover_columns(uint64_t* row_words, int32_t xl, int32_t xr) {
     // Unsigned columns index without a sign extension.
     const uint32_t left = uint32_t(xl), right = uint32_t(xr);
-    if constexpr (COVER_IN_HALVES) {
-        half_word* halves = reinterpret_cast<half_word*>(row_words);
-        const uint32_t h0 = left >> 5, h1 = right >> 5;
-        const uint32_t from = half_masks_by_column.from[left], to = half_masks_by_column.to[right];
-        if (h0 == h1) {
-            halves[h0] |= from & to;
-        } else {
-            halves[h0] |= from;
-            for (uint32_t h = h0 + 1; h < h1; ++h) halves[h] = ~uint32_t(0);
-            halves[h1] |= to;
-        }
-        return;
-    }
+    if constexpr (COVER_IN_HALVES)
+        return cover_in_halves(reinterpret_cast<half_word*>(row_words), left, right);
     const uint32_t w0 = left >> BITMAP_WORD_SHIFT, w1 = right >> BITMAP_WORD_SHIFT;
     const uint64_t from = masks_by_column.from[left], to = masks_by_column.to[right];
     if (w0 == w1) [[likely]]
@@ -146,7 +158,23 @@ struct bitmap_rows {
     void start(int32_t y) { words = bitmap + y * ROW_WORDS; }
     void next() { words += ROW_WORDS; }
     void span(int32_t xl, int32_t xr) const { cover_columns(words, xl, xr); }
+    // Rows of a triangle within the picture's columns, from row y on: in
+    // halves, a loop of its own with its steps in registers.
+    template <bool HALVES = COVER_IN_HALVES>
+        requires HALVES
+    void rows_inside(int32_t y, int32_t lx, int32_t dlx, int32_t rx, int32_t drx, int32_t count) const;
 };
+
+// Out of line, so that the walker's registers do not crowd the loop.
+template <bool HALVES>
+    requires HALVES
+[[gnu::noinline]] void bitmap_rows::rows_inside(int32_t y, int32_t lx, int32_t dlx, int32_t rx, int32_t drx,
+                                                int32_t count) const {
+    half_word* row = reinterpret_cast<half_word*>(bitmap + y * ROW_WORDS);
+    // Inside the columns, both ends are at least 0: unsigned shifts.
+    for (; count != 0; --count, row += 2 * ROW_WORDS, lx += dlx, rx += drx)
+        cover_in_halves(row, uint32_t(lx) >> FX16_SHIFT, uint32_t(rx) >> FX16_SHIFT);
+}
 
 // n / d (d > 0) where a split along a span is sought: exact while below 512,
 // and at least 512 past it, which no span's columns reach, so every split
