@@ -250,6 +250,87 @@ struct one_change {
     }
 };
 
+// Where there is no divide instruction (the handheld), rows whose ends'
+// keys differ seek each change of key from its column on the row before:
+// it moves a few columns from row to row, and each column tried costs an
+// add and a compare where a division costs dozens of instructions.
+inline constexpr bool SPLIT_BY_SEARCH = !HARDWARE_DIVIDE;
+
+// A run of rows whose ends keep keys CHANGES apart, as split_rows walks it:
+// depths are taken in the keys' direction (negated where they fall), so that
+// a pixel is past change j once its depth reaches threshold[j].
+template <int CHANGES>
+struct split_run {
+    uint64_t* bits[CHANGES + 1];  // the coverage of the key after j changes
+    int32_t threshold[CHANGES];
+    int32_t column[CHANGES];      // change j's column on the last row that reached it, or -1
+    edge_point step;              // per row: the left end's x and depth
+    int32_t right_x_step, gap_step;  // per row: the right end's x and the ends' depth difference
+};
+
+// The rows of `run` from row `words` on: the left end at x, depth z, the
+// right end at right_x, depth z + gap. Each row's span is split where its
+// stepped depth crosses into the next key, as split_span splits it.
+template <bool INSIDE, int CHANGES>
+[[gnu::noinline]] void split_rows(split_run<CHANGES>& run, int32_t x, int32_t right_x, int32_t z, int32_t gap,
+                                  int32_t words, int32_t count) {
+    for (; count != 0; --count, words += ROW_WORDS) {
+        int32_t xl, xr;
+        const bool seen = span_columns<INSIDE>(x, right_x, xl, xr);
+        const int32_t left = z, n = xr - xl + 1, step = seen ? span_step(gap, n) : 0;
+        x += run.step.x, z += run.step.z, right_x += run.right_x_step, gap += run.gap_step;
+        if (!seen) continue;
+        int32_t start = xl;  // the first column not yet covered
+        int j = 0;
+        // A step of 0 or against the keys' direction keeps every pixel in the left end's key.
+        if (step > 0) {
+#pragma GCC unroll 2
+            for (; j < CHANGES; ++j) {
+                // The first k of 0..n-1 with left + k·step >= t, or n: at least
+                // the last change's (which the thresholds' order implies), and
+                // at least 1 (the left end is in its key).
+                const int32_t t = run.threshold[j], least = start - xl;
+                int32_t k = run.column[j] - xl;
+                if (run.column[j] < 0) {
+                    k = std::min(split_quotient(t - left + step - 1, step), n);
+                } else {
+                    k = std::clamp(k, least, n - 1);
+                    int32_t depth = left + k * step;
+                    if (depth >= t) {
+                        while (k > least && depth - step >= t) --k, depth -= step;
+                    } else {
+                        do ++k, depth += step;
+                        while (k < n && depth < t);
+                    }
+                }
+                if (k == n) break;
+                if (k > least) cover_columns(run.bits[j] + words, start, xl + k - 1);
+                start = xl + k;
+                run.column[j] = start;
+            }
+        }
+        cover_columns(run.bits[j] + words, start, xr);
+    }
+}
+
+// The run's rows, where its ends' keys are CHANGES apart.
+template <bool INSIDE, int CHANGES>
+void split_rows(depth_keys& keys, edge_point l, edge_point dl, edge_point r, edge_point dr, int32_t y,
+                int32_t count, int key, int toward) {
+    split_run<CHANGES> run;
+    for (int j = 0; j <= CHANGES; ++j) {
+        const int k = key + toward * j;
+        run.bits[j] = keys.coverage[k];
+        if (j == CHANGES) break;
+        run.threshold[j] = toward > 0 ? keys.start_depth[k + 1] : 1 - keys.start_depth[k];
+        run.column[j] = -1;
+    }
+    run.step = {dl.x, toward * dl.z};
+    run.right_x_step = dr.x;
+    run.gap_step = toward * (dr.z - dl.z);
+    split_rows<INSIDE>(run, l.x, r.x, toward * l.z, toward * (r.z - l.z), y * ROW_WORDS, count);
+}
+
 // How many rows, from one whose edge depth is `z` with key `key`, the edge
 // keeps that key while its depth steps by `dz` a row (at least one; "every
 // row" where it never changes).
@@ -292,6 +373,10 @@ struct keyed {
             const int32_t run = std::min({left_rows, right_rows, count});
             if (key == last_key) {
                 covered<INSIDE, bitmap_rows>{{keys.coverage[key]}}.rows(l, dl, r, dr, y, run);
+            } else if (SPLIT_BY_SEARCH && (key + 1 == last_key || key == last_key + 1)) {
+                split_rows<INSIDE, 1>(keys, l, dl, r, dr, y, run, key, key < last_key ? 1 : -1);
+            } else if (SPLIT_BY_SEARCH && (key + 2 == last_key || key == last_key + 2)) {
+                split_rows<INSIDE, 2>(keys, l, dl, r, dr, y, run, key, key < last_key ? 1 : -1);
             } else if (key + 1 == last_key || key == last_key + 1) {
                 const one_change change(keys, key, last_key);
                 edge_point a = l, b = r;
