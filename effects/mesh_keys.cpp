@@ -192,7 +192,7 @@ void gather_rows(uint64_t* bits, uint64_t* painted, uint64_t* second, int32_t fi
             const uint32_t eight = any & 0xFF;
             if (eight == 0) continue;
             const uint32_t shows = shows_second & 0xFF;
-            if ((eight ^ 0xFF | shows) == 0) {  // all eight painted the first colour
+            if (((eight ^ 0xFF) | shows) == 0) {  // all eight painted the first colour
                 store_aligned32(pixels, first4);
                 store_aligned32(pixels + 4, first4);
                 continue;

@@ -345,7 +345,7 @@ inline int32_t rows_in_key(const depth_keys& keys, int32_t z, int32_t dz, int ke
 // keys' coverage. Rows go in runs over which both ends keep their keys:
 // where the two keys are one, the whole run only covers, like a one-key
 // triangle's; otherwise each row's span is split.
-template <bool INSIDE>
+template <bool INSIDE, bool SEARCH = SPLIT_BY_SEARCH>
 struct keyed {
     static constexpr bool USES_DEPTH = true;
     depth_keys& keys;
@@ -373,9 +373,9 @@ struct keyed {
             const int32_t run = std::min({left_rows, right_rows, count});
             if (key == last_key) {
                 covered<INSIDE, bitmap_rows>{{keys.coverage[key]}}.rows(l, dl, r, dr, y, run);
-            } else if (SPLIT_BY_SEARCH && (key + 1 == last_key || key == last_key + 1)) {
+            } else if (SEARCH && (key + 1 == last_key || key == last_key + 1)) {
                 split_rows<INSIDE, 1>(keys, l, dl, r, dr, y, run, key, key < last_key ? 1 : -1);
-            } else if (SPLIT_BY_SEARCH && (key + 2 == last_key || key == last_key + 2)) {
+            } else if (SEARCH && (key + 2 == last_key || key == last_key + 2)) {
                 split_rows<INSIDE, 2>(keys, l, dl, r, dr, y, run, key, key < last_key ? 1 : -1);
             } else if (key + 1 == last_key || key == last_key + 1) {
                 const one_change change(keys, key, last_key);
