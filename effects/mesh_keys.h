@@ -176,12 +176,13 @@ template <bool HALVES>
         cover_in_halves(row, uint32_t(lx) >> FX16_SHIFT, uint32_t(rx) >> FX16_SHIFT);
 }
 
-// n / d (d > 0) where a split along a span is sought: exact while below 512,
-// and at least 512 past it, which no span's columns reach, so every split
-// decision is the division's. Without a divide instruction, long division
-// bounded to nine bits instead of the library's.
+// n / d (d > 0) counting columns along a span or rows down a triangle:
+// exact while below 512, and at least 512 past it, more than either count
+// reaches in the picture, so every decision is the division's. Without a
+// divide instruction, long division bounded to nine bits instead of the
+// library's.
 static_assert(PICTURE_WIDTH <= 512, "a span's split points are below 512");
-inline int32_t split_quotient(int32_t n, int32_t d) {
+inline int32_t bounded_quotient(int32_t n, int32_t d) {
     if constexpr (!HARDWARE_DIVIDE)
         if (n >= 0) return quotient_below_512(n, d);
     return n / d;
@@ -203,7 +204,7 @@ inline void split_span(depth_keys& keys, int32_t words, int32_t xl, int32_t xr, 
     if (step > 0) {
         for (int next = key + 1; next <= last_key; ++next) {
             // left + k·step reaches the next key's lowest depth from k on.
-            const int32_t split = split_quotient(keys.start_depth[next] - left + step - 1, step);
+            const int32_t split = bounded_quotient(keys.start_depth[next] - left + step - 1, step);
             if (split >= count) break;
             if (xl + split > start) cover_columns(keys.coverage[key] + words, start, xl + split - 1);
             start = xl + split;
@@ -212,7 +213,7 @@ inline void split_span(depth_keys& keys, int32_t words, int32_t xl, int32_t xr, 
     } else if (step < 0) {
         for (int next = key - 1; next >= last_key; --next) {
             // left + k·step falls below this key's lowest depth from k on.
-            const int32_t split = split_quotient(left - keys.start_depth[next + 1] - step, -step);
+            const int32_t split = bounded_quotient(left - keys.start_depth[next + 1] - step, -step);
             if (split >= count) break;
             if (xl + split > start) cover_columns(keys.coverage[key] + words, start, xl + split - 1);
             start = xl + split;
@@ -240,7 +241,7 @@ struct one_change {
     void split(int32_t words, int32_t xl, int32_t xr, int32_t left, int32_t right) const {
         const int32_t count = xr - xl + 1;
         const int32_t step = toward * span_step(right - left, count);
-        const int32_t split = step > 0 ? split_quotient(toward * (last_left - left), step) + 1 : count;
+        const int32_t split = step > 0 ? bounded_quotient(toward * (last_left - left), step) + 1 : count;
         if (split < count) {
             cover_columns(left_bits + words, xl, xl + split - 1);
             cover_columns(right_bits + words, xl + split, xr);
@@ -292,7 +293,7 @@ template <bool INSIDE, int CHANGES>
                 const int32_t t = run.threshold[j], least = start - xl;
                 int32_t k = run.column[j] - xl;
                 if (run.column[j] < 0) {
-                    k = std::min(split_quotient(t - left + step - 1, step), n);
+                    k = std::min(bounded_quotient(t - left + step - 1, step), n);
                 } else {
                     k = std::clamp(k, least, n - 1);
                     int32_t depth = left + k * step;
@@ -334,10 +335,15 @@ void split_rows(depth_keys& keys, edge_point l, edge_point dl, edge_point r, edg
 // How many rows, from one whose edge depth is `z` with key `key`, the edge
 // keeps that key while its depth steps by `dz` a row (at least one; "every
 // row" where it never changes).
+// Without a divide instruction the count is exact below 512 and at least
+// 512 past it: more rows than a triangle has in the picture, which is all a
+// walk asks of it.
+static_assert(PICTURE_HEIGHT <= 512, "a triangle's rows in the picture are fewer than 512");
 inline int32_t rows_in_key(const depth_keys& keys, int32_t z, int32_t dz, int key) {
     constexpr int32_t EVERY_ROW = std::numeric_limits<int32_t>::max();
-    if (dz > 0) return key + 1 < keys.count ? (keys.start_depth[key + 1] - z + dz - 1) / dz : EVERY_ROW;
-    if (dz < 0) return key > 0 ? (z - keys.start_depth[key] - dz) / -dz : EVERY_ROW;
+    // Both numerators are positive: z lies in its key.
+    if (dz > 0) return key + 1 < keys.count ? bounded_quotient(keys.start_depth[key + 1] - z + dz - 1, dz) : EVERY_ROW;
+    if (dz < 0) return key > 0 ? bounded_quotient(z - keys.start_depth[key] - dz, -dz) : EVERY_ROW;
     return EVERY_ROW;
 }
 
