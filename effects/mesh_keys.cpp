@@ -178,7 +178,16 @@ void gather_rows(uint64_t* bits, uint64_t* painted, uint64_t* second, int32_t fi
     }
 }
 
-[[maybe_unused]] void paint_two_in_halves(depth_keys& keys, uint8_t* dest, const uint8_t colours[2]) {
+[[maybe_unused]] void paint_two_in_halves(depth_keys& keys, uint8_t* dest, const uint8_t (&key_colours)[2]) {
+    // The second pass paints only the pixels of the second colour: let that
+    // be the colour of fewer levels (a band's, say), which is mostly the
+    // colour of fewer pixels too. The last key's levels are not counted: its
+    // end is not kept.
+    int32_t levels_of_first = 0;
+    for (int k = 0; k + 1 < keys.count; ++k)
+        levels_of_first += (keys.colour[k] == key_colours[0] ? 1 : -1) * (keys.start_depth[k + 1] - keys.start_depth[k]);
+    const uint8_t colours[2] = {levels_of_first >= 0 ? key_colours[0] : key_colours[1],
+                                levels_of_first >= 0 ? key_colours[1] : key_colours[0]};
     int32_t top = PICTURE_HEIGHT, bottom = -1;
     for (int k = 0; k < keys.count; ++k) {
         top = std::min(top, std::max(keys.first_row[k], 0));
