@@ -52,28 +52,34 @@ void mask_lanes(uint8_t* out, const uint8_t* mask) {
 mask_runs tree_mask_runs;
 
 // Zeros over [p, end): a word at a time, four words a turn, where the run
-// is long enough to reach a word. The few bytes left are stored one by one
-// (a loop of them would become a library call).
+// is long enough to reach a word; the bytes before the first word and after
+// the last in at most two stores each (a loop of them would become a library
+// call).
 void clear_run(uint8_t* p, uint8_t* end) {
-    if (end - p >= 8) {
-        for (; !is_aligned32(p); ++p) *p = 0;
-        for (; end - p >= 16; p += 16) {
-            store_aligned32(p, 0);
-            store_aligned32(p + 4, 0);
-            store_aligned32(p + 8, 0);
-            store_aligned32(p + 12, 0);
-        }
-        for (; end - p >= 4; p += 4) store_aligned32(p, 0);
+    if (end - p < 8) {
+        const int left = int(end - p);
+        if (left & 4) p[0] = p[1] = p[2] = p[3] = 0, p += 4;
+        if (left & 2) p[0] = p[1] = 0, p += 2;
+        if (left & 1) p[0] = 0;
+        return;
     }
-    const int left = int(end - p);  // 0..7
-    if (left & 4) p[0] = p[1] = p[2] = p[3] = 0, p += 4;
-    if (left & 2) p[0] = p[1] = 0, p += 2;
-    if (left & 1) p[0] = 0;
+    if (reinterpret_cast<uintptr_t>(p) & 1) *p++ = 0;
+    if (reinterpret_cast<uintptr_t>(p) & 2) store_aligned16(p, 0), p += 2;
+    for (; end - p >= 16; p += 16) {
+        store_aligned32(p, 0);
+        store_aligned32(p + 4, 0);
+        store_aligned32(p + 8, 0);
+        store_aligned32(p + 12, 0);
+    }
+    for (; end - p >= 4; p += 4) store_aligned32(p, 0);
+    if ((end - p) & 2) store_aligned16(p, 0), p += 2;
+    if ((end - p) & 1) *p = 0;
 }
 
-// (p · m) / 256 over [p, end), m never 0 nor 255 here.
+// (p · m) / 256 over [p, end), which is not empty; m is never 0 nor 255 here.
 void scale_run(uint8_t* p, uint8_t* end, const uint8_t* m) {
-    for (; p < end; ++p, ++m) *p = uint8_t((*p * *m) >> MASK_SHIFT);
+    do *p = uint8_t((*p * *m++) >> MASK_SHIFT);
+    while (++p != end);
 }
 
 }  // namespace
@@ -127,52 +133,58 @@ void apply_tree_mask(int offset) {
 }
 
 void find_mask_runs(mask_runs& found, const uint8_t* mask) {
-    constexpr int BYTES = WIDE_PICTURE_WIDTH * WIDE_PICTURE_HEIGHT;
+    constexpr int BYTES = mask_runs::BYTES;
     static_assert(BYTES % (1 << mask_runs::BLOCK_SHIFT) == 0 && mask_runs::MOST <= 65536, "run indices fit 16 bits");
-    const auto kind_of = [](uint8_t m) {
-        return m == MASK_KEEP ? mask_runs::KEEP : m == 0 ? mask_runs::CLEAR : mask_runs::SCALE;
-    };
     found.count = 0;
+    int block = 0;
     for (int i = 0; i < BYTES;) {
-        const uint32_t kind = kind_of(mask[i]);
         int end = i + 1;
-        while (end < BYTES && kind_of(mask[end]) == kind) ++end;
-        if (found.count == mask_runs::MOST) {
+        if (mask[i] == MASK_KEEP) {
+            while (end < BYTES && mask[end] == MASK_KEEP) ++end;
+            i = end;
+            continue;
+        }
+        const bool clears = mask[i] == 0;
+        while (end < BYTES && mask[end] != MASK_KEEP && (mask[end] == 0) == clears) ++end;
+        if (found.count == mask_runs::MOST - 1) {
             found.count = -1;
             return;
         }
-        for (int block = (i + (1 << mask_runs::BLOCK_SHIFT) - 1) >> mask_runs::BLOCK_SHIFT;
-             block << mask_runs::BLOCK_SHIFT < end; ++block)
-            found.first[block] = uint16_t(found.count);
-        found.runs[found.count++] = uint32_t(end) << mask_runs::KIND_BITS | kind;
+        for (; block < mask_runs::BLOCKS && block << mask_runs::BLOCK_SHIFT < end; ++block)
+            found.next[block] = uint16_t(found.count);
+        found.runs[found.count++] = {uint32_t(i) << 1 | uint32_t(clears), uint32_t(end)};
         i = end;
     }
+    found.runs[found.count] = {uint32_t(BYTES) << 1, uint32_t(BYTES)};
+    for (; block < mask_runs::BLOCKS; ++block) found.next[block] = uint16_t(found.count);
 }
 
 void apply_tree_mask(uint8_t* dest, const uint8_t* mask, const mask_runs& runs, int offset) {
     assert(offset >= 0 && offset < WIDE_PICTURE_WIDTH);
     if (runs.count < 0) return apply_tree_mask(dest, mask, offset);
-    constexpr uint32_t KIND_MASK = (1u << mask_runs::KIND_BITS) - 1;
     for (int y = 0; y < WIDE_ROWS_DRAWN; ++y) {
-        // The row's pixels lie under mask bytes from..from + 319; a run's end,
-        // a mask index, is a pixel address once the row's address less
-        // `from` is added.
+        // The row's pixels lie under mask bytes from..from + 319: a mask
+        // index is a pixel address once the row's address less `from` is added.
         const int from = y * WIDE_PICTURE_WIDTH + offset;
         uint8_t* const row = dest + y * PICTURE_WIDTH;
         uint8_t* const stop = row + PICTURE_WIDTH;
         const uintptr_t under = reinterpret_cast<uintptr_t>(row) - uintptr_t(from);
-        const uint32_t* run = runs.runs + runs.first[from >> mask_runs::BLOCK_SHIFT];
-        while (int(*run >> mask_runs::KIND_BITS) <= from) ++run;
-        for (uint8_t* p = row; p < stop;) {
-            const uint32_t r = *run++;
-            uint8_t* end = reinterpret_cast<uint8_t*>(under + (r >> mask_runs::KIND_BITS));
+        const uintptr_t to_mask = reinterpret_cast<uintptr_t>(mask) - under;  // from a pixel to its mask byte
+        const auto pixel = [&](uint32_t index) { return reinterpret_cast<uint8_t*>(under + index); };
+        const mask_runs::run* run = runs.runs + runs.next[from >> mask_runs::BLOCK_SHIFT];
+        while (int(run->end) <= from) ++run;
+        // The first run may have begun on the row before.
+        uint8_t* begin = pixel(run->first >> 1);
+        if (begin < row) begin = row;
+        while (begin < stop) {
+            uint8_t* end = pixel(run->end);
             if (end > stop) end = stop;
-            const uint32_t kind = r & KIND_MASK;
-            if (kind == mask_runs::CLEAR)
-                clear_run(p, end);
-            else if (kind == mask_runs::SCALE)
-                scale_run(p, end, mask + (from + (p - row)));
-            p = end;
+            if (run->first & 1)
+                clear_run(begin, end);
+            else
+                scale_run(begin, end, reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(begin) + to_mask));
+            ++run;
+            begin = pixel(run->first >> 1);
         }
     }
 }

@@ -36,19 +36,23 @@ void apply_tree_mask(uint8_t* dest, const uint8_t* mask, int offset);
 // prepare_tree_mask has found them).
 void apply_tree_mask(int offset);
 
-// A mask's runs of bytes that keep (255), clear (0) or scale, found once,
-// along the whole mask as its rows are read (each runs on into the next):
-// masking by them skips what is kept unread, clears a run a word at a time
-// and multiplies only where the mask scales.
+// A mask's runs of bytes that clear (0) or scale (neither 0 nor 255), found
+// once, along the whole mask as its rows are read (each runs on into the
+// next); the bytes between runs keep. Masking by them skips what is kept
+// unread, clears a run a word at a time and multiplies only where the mask
+// scales.
 struct mask_runs {
-    static constexpr int MOST = 8192;  // a mask with more is applied pixel by pixel
+    static constexpr int BYTES = WIDE_PICTURE_WIDTH * WIDE_PICTURE_HEIGHT;
+    static constexpr int MOST = 8192;      // a mask with more is applied pixel by pixel
     static constexpr int BLOCK_SHIFT = 5;  // the index below: a run per 32 mask bytes
-    static constexpr int BLOCKS = (WIDE_PICTURE_WIDTH * WIDE_PICTURE_HEIGHT) >> BLOCK_SHIFT;
-    enum kind : uint32_t { KEEP, CLEAR, SCALE };
-    static constexpr int KIND_BITS = 2;
+    static constexpr int BLOCKS = BYTES >> BLOCK_SHIFT;
+    struct run {
+        uint32_t first;  // the index of its first byte << 1, | 1 where it clears
+        uint32_t end;    // the index past its last byte
+    };
     int count = -1;  // -1: not found, or too many
-    uint32_t runs[MOST];       // (index past the run's last byte) << KIND_BITS | kind
-    uint16_t first[BLOCKS];    // the run that holds each block's first byte
+    run runs[MOST];  // the last one past the end of the mask, to stop at
+    uint16_t next[BLOCKS];  // the first run that ends past each block's first byte
 };
 void find_mask_runs(mask_runs& found, const uint8_t* mask);
 // As apply_tree_mask, for the 800×200 mask `runs` were found in.
