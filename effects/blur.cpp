@@ -20,9 +20,10 @@ constexpr int32_t EMPTY_BOX_VALUE = 255;  // row n = 0 of the table
 // Padded text rows: left margin, the 320 text bytes, right margin, so the blur
 // can spread 32 columns out on each side.
 constexpr int SCRATCH_WIDTH = TEXT_MARGIN + TEXT_WIDTH + TEXT_MARGIN;  // 384
-// Word-aligned, so that a row's ink is looked for a word at a time.
-alignas(4) uint8_t sharp_rows[TEXT_HEIGHT * SCRATCH_WIDTH];
-alignas(4) uint8_t blurred_rows[TEXT_HEIGHT * SCRATCH_WIDTH];
+// Aligned to a vector: a row's ink is looked for a word at a time, and the
+// compiler copies rows in whole vectors.
+alignas(16) uint8_t sharp_rows[TEXT_HEIGHT * SCRATCH_WIDTH];
+alignas(16) uint8_t blurred_rows[TEXT_HEIGHT * SCRATCH_WIDTH];
 static_assert(TEXT_MARGIN % 4 == 0 && SCRATCH_WIDTH % 4 == 0);
 
 static_assert(TEXT_LINES * TEXT_WIDTH * TEXT_HEIGHT <= int(TEXT_LINES_BYTES));
