@@ -87,6 +87,17 @@ inline edge_point edge_at(const edge_walk& e, int32_t y) {
 // depths stepped from l.z; l.x <= r.x on every row of the run. A sink whose
 // USES_DEPTH is false takes the ends in either order where they meet.
 
+// n / d (n >= 0, d > 0) where the quotient is a count of rows in the picture
+// (fewer than 512). Edge x positions lie within the screen guard, 2^13
+// pixels either side, so n and d stay below 2^31: without a divide
+// instruction, the bounded long division instead of the library's 64-bit one.
+static_assert(PICTURE_HEIGHT <= 512);
+inline int32_t rows_quotient(int64_t n, int64_t d) {
+    if constexpr (!HARDWARE_DIVIDE)
+        if (n < (int64_t(1) << 31) && d < (int64_t(1) << 31)) return quotient_below_512(int32_t(n), int32_t(d));
+    return int32_t(n / d);
+}
+
 // Rows y0..y1 crossed by exactly two edges, `a` before `b` in the triangle's
 // edge order. A row's left end is the edge with the smaller x, its right end
 // the larger, and where the two meet the span is one pixel at a's depth: so a
@@ -118,11 +129,11 @@ inline void walk_between(const edge_walk& a, const edge_walk& b, int32_t y0, int
     // shared corner): the order changes once, where the gap changes sign.
     const int64_t per_row = int64_t(b.step.x) - a.step.x;
     if (gap_first > 0) {
-        const int32_t last_a = y0 + int32_t(gap_first / -per_row);  // the last row with gap >= 0
+        const int32_t last_a = y0 + rows_quotient(gap_first, -per_row);  // the last row with gap >= 0
         a_left(y0, last_a);
         b_left(last_a + 1, y1);
     } else {
-        const int32_t first_a = y0 + int32_t((-gap_first + per_row - 1) / per_row);  // the first with gap >= 0
+        const int32_t first_a = y0 + rows_quotient(-gap_first + per_row - 1, per_row);  // the first with gap >= 0
         b_left(y0, first_a - 1);
         a_left(first_a, y1);
     }
@@ -217,6 +228,9 @@ struct covered {
     static constexpr bool USES_DEPTH = false;
     ROWS target;
     void rows(edge_point l, edge_point dl, edge_point r, edge_point dr, int32_t y, int32_t count) const {
+        // A target may walk unclipped rows itself.
+        if constexpr (INSIDE && requires { target.rows_inside(y, l.x, dl.x, r.x, dr.x, count); })
+            return target.rows_inside(y, l.x, dl.x, r.x, dr.x, count);
         ROWS out = target;  // a copy the compiler may keep in registers
         out.start(y);
         for (int32_t lx = l.x, rx = r.x; count != 0; --count, out.next(), lx += dl.x, rx += dr.x) {
