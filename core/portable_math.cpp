@@ -2,8 +2,8 @@
 
 #include "core/fixed.h"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -161,7 +161,8 @@ bool truncated_fx12(int32_t v, int32_t& out) {
 
 bool sin_cos_fx12(float x, int32_t& sine, int32_t& cosine) {
     // |x| = mantissa · 2^(exponent - 150), here in 2^-50.
-    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
     const int exponent = int((bits >> 23) & 0xFF);
     if (exponent == 0 || exponent > 138) return false;  // zero, subnormal, |x| >= 2^12, not finite
     const uint64_t mantissa = (bits & 0x7FFFFF) | 0x800000;
