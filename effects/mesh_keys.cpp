@@ -151,7 +151,43 @@ void gather_rows(uint64_t* bits, uint64_t* painted, uint64_t* second, int32_t fi
     }
 }
 
-[[maybe_unused]] void paint_two_in_halves(depth_keys& keys, uint8_t* dest, const uint8_t colours[2]) {
+// The pixels whose bits are set in halves first..end-1 take colour4.
+[[maybe_unused]] void paint_halves(uint8_t* dest, const half_word* bits, int32_t first, int32_t end, uint32_t colour4) {
+    for (int32_t i = first; i != end; ++i) {
+        uint32_t any = bits[i];
+        if (any == 0) continue;
+        uint8_t* pixels = dest + 32 * i;
+        if (any == ~uint32_t(0)) {  // the common inside of a mesh
+#pragma GCC unroll 8
+            for (int w = 0; w < 8; ++w) store_aligned32(pixels + 4 * w, colour4);
+            continue;
+        }
+        for (; any != 0; any >>= 8, pixels += 8) {
+            const uint32_t eight = any & 0xFF;
+            if (eight == 0) continue;
+            uint32_t low = colour4, high = colour4;
+            if (eight != 0xFF) {
+                const uint32_t* mask = bits_to_words[eight];
+                low = load_aligned32(pixels), high = load_aligned32(pixels + 4);
+                low ^= (low ^ colour4) & mask[0];
+                high ^= (high ^ colour4) & mask[1];
+            }
+            store_aligned32(pixels, low);
+            store_aligned32(pixels + 4, high);
+        }
+    }
+}
+
+[[maybe_unused]] void paint_two_in_halves(depth_keys& keys, uint8_t* dest, const uint8_t (&key_colours)[2]) {
+    // The second pass paints only the pixels of the second colour: let that
+    // be the colour of fewer levels (a band's, say), which is mostly the
+    // colour of fewer pixels too. The last key's levels are not counted: its
+    // end is not kept.
+    int32_t levels_of_first = 0;
+    for (int k = 0; k + 1 < keys.count; ++k)
+        levels_of_first += (keys.colour[k] == key_colours[0] ? 1 : -1) * (keys.start_depth[k + 1] - keys.start_depth[k]);
+    const uint8_t colours[2] = {levels_of_first >= 0 ? key_colours[0] : key_colours[1],
+                                levels_of_first >= 0 ? key_colours[1] : key_colours[0]};
     int32_t top = PICTURE_HEIGHT, bottom = -1;
     for (int k = 0; k < keys.count; ++k) {
         top = std::min(top, std::max(keys.first_row[k], 0));
@@ -174,41 +210,11 @@ void gather_rows(uint64_t* bits, uint64_t* painted, uint64_t* second, int32_t fi
     }
     const half_word* painted = reinterpret_cast<const half_word*>(keys.painted);
     const half_word* second = reinterpret_cast<const half_word*>(keys.shows_colour[1]);
-    const uint32_t first4 = uint32_t(fill_pattern(colours[0])), second4 = uint32_t(fill_pattern(colours[1]));
-    const uint32_t change4 = first4 ^ second4;
-    for (int32_t i = top * ROW_HALVES, end = (bottom + 1) * ROW_HALVES; i != end; ++i) {
-        uint32_t any = painted[i];
-        if (any == 0) continue;
-        uint32_t shows_second = second[i];
-        uint8_t* pixels = dest + 32 * i;
-        // Thirty-two pixels of one colour: the common inside of a mesh.
-        if (any == ~uint32_t(0) && (shows_second == 0 || shows_second == ~uint32_t(0))) {
-            const uint32_t colour4 = shows_second == 0 ? first4 : second4;
-#pragma GCC unroll 8
-            for (int w = 0; w < 8; ++w) store_aligned32(pixels + 4 * w, colour4);
-            continue;
-        }
-        for (; any != 0; any >>= 8, shows_second >>= 8, pixels += 8) {
-            const uint32_t eight = any & 0xFF;
-            if (eight == 0) continue;
-            const uint32_t shows = shows_second & 0xFF;
-            if (((eight ^ 0xFF) | shows) == 0) {  // all eight painted the first colour
-                store_aligned32(pixels, first4);
-                store_aligned32(pixels + 4, first4);
-                continue;
-            }
-            const uint32_t* second_mask = bits_to_words[shows];
-            uint32_t low = first4 ^ (change4 & second_mask[0]), high = first4 ^ (change4 & second_mask[1]);
-            if (eight != 0xFF) {
-                const uint32_t* mask = bits_to_words[eight];
-                const uint32_t old_low = load_aligned32(pixels), old_high = load_aligned32(pixels + 4);
-                low = old_low ^ ((old_low ^ low) & mask[0]);
-                high = old_high ^ ((old_high ^ high) & mask[1]);
-            }
-            store_aligned32(pixels, low);
-            store_aligned32(pixels + 4, high);
-        }
-    }
+    // Every painted pixel takes the first colour, then the few showing the
+    // second take theirs: two plain passes, each eight pixels a turn.
+    const int32_t first = top * ROW_HALVES, end = (bottom + 1) * ROW_HALVES;
+    paint_halves(dest, painted, first, end, uint32_t(fill_pattern(colours[0])));
+    if (two) paint_halves(dest, second, first, end, uint32_t(fill_pattern(colours[1])));
 }
 
 template <bool ALIGNED>

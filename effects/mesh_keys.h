@@ -339,7 +339,12 @@ void split_rows(depth_keys& keys, edge_point l, edge_point dl, edge_point r, edg
 // 512 past it: more rows than a triangle has in the picture, which is all a
 // walk asks of it.
 static_assert(PICTURE_HEIGHT <= 512, "a triangle's rows in the picture are fewer than 512");
-inline int32_t rows_in_key(const depth_keys& keys, int32_t z, int32_t dz, int key) {
+// `rows` (at least 1) bounds what the caller asks: without a divide
+// instruction, an edge whose last such row is still in its key is counted
+// without dividing (depths along an edge, and so keys, are monotonic).
+inline int32_t rows_in_key(const depth_keys& keys, int32_t z, int32_t dz, int key, int32_t rows) {
+    if constexpr (!HARDWARE_DIVIDE)
+        if (key_of(keys, z + (rows - 1) * dz) == key) return rows;
     constexpr int32_t EVERY_ROW = std::numeric_limits<int32_t>::max();
     // Both numerators are positive: z lies in its key.
     if (dz > 0) return key + 1 < keys.count ? bounded_quotient(keys.start_depth[key + 1] - z + dz - 1, dz) : EVERY_ROW;
@@ -374,7 +379,8 @@ struct keyed {
         int32_t words = y * ROW_WORDS;
         int key = key_of(keys, l.z), last_key = key_of(keys, r.z);
         if (count == 1) return span(words, l, r, key, last_key);
-        int32_t left_rows = rows_in_key(keys, l.z, dl.z, key), right_rows = rows_in_key(keys, r.z, dr.z, last_key);
+        int32_t left_rows = rows_in_key(keys, l.z, dl.z, key, count);
+        int32_t right_rows = rows_in_key(keys, r.z, dr.z, last_key, count);
         for (;;) {
             const int32_t run = std::min({left_rows, right_rows, count});
             if (key == last_key) {
@@ -410,11 +416,11 @@ struct keyed {
             right_rows -= run;
             if (left_rows == 0) {
                 key = key_of(keys, l.z);
-                left_rows = rows_in_key(keys, l.z, dl.z, key);
+                left_rows = rows_in_key(keys, l.z, dl.z, key, count);
             }
             if (right_rows == 0) {
                 last_key = key_of(keys, r.z);
-                right_rows = rows_in_key(keys, r.z, dr.z, last_key);
+                right_rows = rows_in_key(keys, r.z, dr.z, last_key, count);
             }
         }
     }

@@ -112,13 +112,15 @@ inline void walk_between(const edge_walk& a, const edge_walk& b, int32_t y0, int
     const auto b_left = [&](int32_t from, int32_t to) {
         if (from <= to) sink.rows(edge_at(b, from), b.step, edge_at(a, from), a.step, from, to - from + 1);
     };
-    const auto gap = [&](int32_t y) { return int64_t(edge_at(b, y).x) - edge_at(a, y).x; };
-    const int64_t gap_first = gap(y0), gap_last = gap(y1);
+    // Edge x positions lie between their corners', within the screen guard
+    // (2^13 pixels, 2^29 in 16.16): a gap fits 32 bits.
+    const auto gap = [&](int32_t y) { return edge_at(b, y).x - edge_at(a, y).x; };
+    const int32_t gap_first = gap(y0), gap_last = gap(y1);
     if (gap_first >= 0 && gap_last >= 0) return a_left(y0, y1);
     if (gap_first <= 0 && gap_last <= 0) {
         if constexpr (!SINK::USES_DEPTH) return b_left(y0, y1);
         // Negative between the ends: only an end row can meet at another depth.
-        const auto apart = [&](int32_t y, int64_t g) { return g == 0 && edge_at(a, y).z != edge_at(b, y).z; };
+        const auto apart = [&](int32_t y, int32_t g) { return g == 0 && edge_at(a, y).z != edge_at(b, y).z; };
         const bool first_apart = apart(y0, gap_first), last_apart = y1 > y0 && apart(y1, gap_last);
         if (first_apart) a_left(y0, y0);
         b_left(y0 + first_apart, y1 - last_apart);
@@ -133,7 +135,7 @@ inline void walk_between(const edge_walk& a, const edge_walk& b, int32_t y0, int
         a_left(y0, last_a);
         b_left(last_a + 1, y1);
     } else {
-        const int32_t first_a = y0 + rows_quotient(-gap_first + per_row - 1, per_row);  // the first with gap >= 0
+        const int32_t first_a = y0 + rows_quotient(-int64_t(gap_first) + per_row - 1, per_row);  // the first with gap >= 0
         b_left(y0, first_a - 1);
         a_left(first_a, y1);
     }
