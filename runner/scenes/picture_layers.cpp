@@ -73,15 +73,18 @@ void clear_run(uint8_t* p, uint8_t* end) {
     }
     if (reinterpret_cast<uintptr_t>(p) & 1) *p++ = 0;
     if (reinterpret_cast<uintptr_t>(p) & 2) store_aligned16(p, 0), p += 2;
-    for (; end - p >= 16; p += 16) {
+    const int left = int(end - p);
+    uint8_t* const words_end = p + (left & ~3);
+    for (; words_end - p >= 16; p += 16) {
         store_aligned32(p, 0);
         store_aligned32(p + 4, 0);
         store_aligned32(p + 8, 0);
         store_aligned32(p + 12, 0);
     }
-    for (; end - p >= 4; p += 4) store_aligned32(p, 0);
-    if ((end - p) & 2) store_aligned16(p, 0), p += 2;
-    if ((end - p) & 1) *p = 0;
+    if (left & 8) store_aligned32(p, 0), store_aligned32(p + 4, 0), p += 8;
+    if (left & 4) store_aligned32(p, 0), p += 4;
+    if (left & 2) store_aligned16(p, 0), p += 2;
+    if (left & 1) *p = 0;
 }
 
 // (p · m) / 256 over [p, end), which is not empty; m is never 0 nor 255 here.
