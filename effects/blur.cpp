@@ -59,6 +59,16 @@ void blur_line(const uint8_t* s, uint8_t* d, int length, Step step, int n) {
     }
 }
 
+// The padded columns first..last-1 of a line at buffer column x that are
+// laid down: only the first 320, left margin included, and only those that
+// land inside the buffer's columns.
+struct column_span {
+    int first, last;
+};
+column_span laid_columns(int x) {
+    return {x < 0 ? -x : 0, x + TEXT_WIDTH > PICTURE_WIDTH ? PICTURE_WIDTH - x : TEXT_WIDTH};
+}
+
 }  // namespace
 
 void build_division_table() {
@@ -81,11 +91,8 @@ void box_blur_vertical(const uint8_t* src, uint8_t* dst, int src_x, int src_y, i
 }
 
 void draw_text_bitmap(uint8_t* dest, const uint8_t* text, int x, int y, int strength) {
-    // Only the first 320 padded columns are laid down, left margin included;
-    // pixels that would fall outside the buffer's columns are dropped.
-    const int first = x < 0 ? -x : 0;
-    const int last = x + TEXT_WIDTH > PICTURE_WIDTH ? PICTURE_WIDTH - x : TEXT_WIDTH;
     if (strength <= 1) {
+        const auto [first, last] = laid_columns(x);
         // Sharp: the margins add nothing, so the text's own columns are added
         // from the bitmap as it is.
         const int from = first > TEXT_MARGIN ? first : TEXT_MARGIN;
@@ -131,6 +138,7 @@ void draw_text_bitmap(uint8_t* dest, const uint8_t* text, int x, int y, int stre
         std::memset(blurred_row + to, 0, size_t(SCRATCH_WIDTH - to));
     }
 
+    const auto [first, last] = laid_columns(x);
     if (first >= last) return;
     for (int i = 0; i < TEXT_HEIGHT; ++i) {
         const int row = y + i;
