@@ -24,14 +24,15 @@ inline void fill_bytes(uint8_t* p, int32_t n, uint64_t pattern) {
             p[n - 1] = value;
             return;
         }
-        uint8_t* const end = p + n;
-        if (reinterpret_cast<uintptr_t>(p) & 1) *p++ = value;
-        if (reinterpret_cast<uintptr_t>(p) & 2) store_aligned16(p, uint16_t(pattern)), p += 2;
-        // p is aligned now and, as n >= 4, no further than the word the span ends in.
-        const uintptr_t tail = reinterpret_cast<uintptr_t>(end) & 3;
-        for (uint8_t* const last_word = end - tail; p != last_word; p += 4) store_aligned32(p, uint32_t(pattern));
-        if (tail & 2) store_aligned16(p, uint16_t(pattern));
-        if (tail & 1) end[-1] = value;
+        uintptr_t at = reinterpret_cast<uintptr_t>(p);
+        const uintptr_t end = at + uint32_t(n);
+        if (at & 1) *reinterpret_cast<uint8_t*>(at++) = value;
+        if (at & 2) store_aligned16(reinterpret_cast<void*>(at), uint16_t(pattern)), at += 2;
+        // Aligned now and, as n >= 4, no further than the word the span ends in.
+        const uintptr_t last_word = end & ~uintptr_t(3);
+        for (; at != last_word; at += 4) store_aligned32(reinterpret_cast<void*>(at), uint32_t(pattern));
+        if (end & 2) store_aligned16(reinterpret_cast<void*>(last_word), uint16_t(pattern));
+        if (end & 1) reinterpret_cast<uint8_t*>(end)[-1] = value;
     } else if (n < 4) {
         const uint8_t value = uint8_t(pattern);
         p[0] = value;

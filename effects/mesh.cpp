@@ -106,7 +106,9 @@ void walk_with(const projected_vertex& p0, const projected_vertex& p1, const pro
 template <depth_use DEPTH>
 void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const projected_vertex& p2,
                    const drawing& to) {
-    if (p0.z == UNUSABLE_Z || p1.z == UNUSABLE_Z || p2.z == UNUSABLE_Z) return;
+    // Usable depths are negative and UNUSABLE_Z is not: one sign test for the three.
+    static_assert(UNUSABLE_Z >= 0);
+    if ((p0.z & p1.z & p2.z) >= 0) return;
     // Counter-clockwise on the screen (y down) is a front face.
     if ((p1.x - p0.x) * (p0.y - p2.y) + (p1.y - p0.y) * (p2.x - p0.x) <= 0) return;
     const int32_t min_y = std::min({p0.y, p1.y, p2.y}), max_y = std::max({p0.y, p1.y, p2.y});

@@ -53,6 +53,15 @@ int32_t saturate_int32(int64_t v) {
 // (a · b) / 4096 truncated toward zero, formed wide so that no product overflows.
 int64_t mul_fx12_trunc(int32_t a, int32_t b) { return int64_t(a) * b / FX12_ONE; }
 
+// Where a 64-bit sum takes two instructions and a truncated 64-bit quotient
+// several (32-bit ARM), vertices are transformed in single multiplies where
+// that is exact; elsewhere the wide products cost no more.
+#if defined(__arm__)
+constexpr bool NARROW_TRANSFORM = true;
+#else
+constexpr bool NARROW_TRANSFORM = false;
+#endif
+
 // Vertices whose words all have magnitudes of at most 2^k, through a matrix
 // whose nine rotation entries keep every product m·v within 32 bits and
 // whose translation is at most 2^26 (1/4096 units), give the same sums in
@@ -61,7 +70,7 @@ int64_t mul_fx12_trunc(int32_t a, int32_t b) { return int64_t(a) * b / FX12_ONE;
 // translation is too large; a vertex is within it when the ones' complement
 // magnitudes of its words, or'ed, are below it.
 constexpr int64_t NARROW_TRANSLATION_LIMIT = int64_t(1) << 26;
-uint32_t narrow_vertex_bound(const int32_t* m) {
+[[maybe_unused]] uint32_t narrow_vertex_bound(const int32_t* m) {
     for (const int k : {3, 7, 11})
         if (m[k] > NARROW_TRANSLATION_LIMIT || m[k] < -NARROW_TRANSLATION_LIMIT) return 0;
     int64_t largest = 0;
@@ -71,10 +80,10 @@ uint32_t narrow_vertex_bound(const int32_t* m) {
     while (k > 0 && largest << k > PRODUCT_LIMIT) --k;
     return uint32_t(1) << k;
 }
-inline uint32_t ones_magnitude(int32_t v) { return uint32_t(v ^ (v >> 31)); }
+[[maybe_unused]] inline uint32_t ones_magnitude(int32_t v) { return uint32_t(v ^ (v >> 31)); }
 // p / 4096 truncated toward zero: negative products biased by 4095 before the
 // shift, the bias made from the sign alone (two instructions, no compare).
-inline int32_t fx12_trunc(int32_t p) { return (p + int32_t(uint32_t(p >> 31) >> (32 - FX12_SHIFT))) >> FX12_SHIFT; }
+[[maybe_unused]] inline int32_t fx12_trunc(int32_t p) { return (p + int32_t(uint32_t(p >> 31) >> (32 - FX12_SHIFT))) >> FX12_SHIFT; }
 
 enum axis { AXIS_X, AXIS_Y, AXIS_Z };
 
@@ -111,7 +120,7 @@ bool mesh_is_valid(std::span<const int32_t> mesh) {
 
 void transform_and_project(const int32_t* vertex, int n, const int32_t* m, projected_vertex* out,
                            depth_range& range) {
-    const uint32_t narrow_below = narrow_vertex_bound(m);
+    const uint32_t narrow_below = NARROW_TRANSFORM ? narrow_vertex_bound(m) : 0;
     // Kept in registers: `range` might share memory with `out`.
     int32_t nearest = range.nearest, farthest = range.farthest;
     for (int k = 0; k < n; ++k, vertex += VERTEX_WORDS) {
@@ -119,7 +128,7 @@ void transform_and_project(const int32_t* vertex, int n, const int32_t* m, proje
         projected_vertex& p = out[k];
         p.z = UNUSABLE_Z;
         int32_t tx, ty, tz;
-        if ((ones_magnitude(x) | ones_magnitude(y) | ones_magnitude(z)) < narrow_below) {
+        if (NARROW_TRANSFORM && (ones_magnitude(x) | ones_magnitude(y) | ones_magnitude(z)) < narrow_below) {
             // Single multiplies where there is no wide one to spare (see narrow_vertex_bound).
             tx = fx12_trunc(m[0] * x) + fx12_trunc(m[1] * y) + fx12_trunc(m[2] * z) + int32_t(TRANSLATION_TO_FX16) * m[3];
             ty = fx12_trunc(m[4] * x) + fx12_trunc(m[5] * y) + fx12_trunc(m[6] * z) + int32_t(TRANSLATION_TO_FX16) * m[7];
