@@ -4,9 +4,11 @@
 
 #include <cassert>
 #include <cstring>
+#include <type_traits>
 
 #include "assets/catalogue.h"
 #include "core/screen.h"
+#include "core/word_access.h"
 #include "effects/saturating_add.h"
 
 int32_t division_table[DIVISION_WIDTHS * DIVISION_VALUES];
@@ -18,14 +20,19 @@ constexpr int32_t EMPTY_BOX_VALUE = 255;  // row n = 0 of the table
 // Padded text rows: left margin, the 320 text bytes, right margin, so the blur
 // can spread 32 columns out on each side.
 constexpr int SCRATCH_WIDTH = TEXT_MARGIN + TEXT_WIDTH + TEXT_MARGIN;  // 384
-uint8_t sharp_rows[TEXT_HEIGHT * SCRATCH_WIDTH];
-uint8_t blurred_rows[TEXT_HEIGHT * SCRATCH_WIDTH];
+// Aligned to a vector: a row's ink is looked for a word at a time, and the
+// compiler copies rows in whole vectors.
+alignas(16) uint8_t sharp_rows[TEXT_HEIGHT * SCRATCH_WIDTH];
+alignas(16) uint8_t blurred_rows[TEXT_HEIGHT * SCRATCH_WIDTH];
+static_assert(TEXT_MARGIN % 4 == 0 && SCRATCH_WIDTH % 4 == 0);
 
 static_assert(TEXT_LINES * TEXT_WIDTH * TEXT_HEIGHT <= int(TEXT_LINES_BYTES));
 
 // One line of `length` pixels, `step` bytes apart, as a running sum of
-// pre-divided values in four phases.
-void blur_line(const uint8_t* s, uint8_t* d, int length, int step, int n) {
+// pre-divided values in four phases. A step known when compiled (a row's
+// 1) lets the steady phase run four pixels a turn at fixed offsets.
+template <typename Step>
+void blur_line(const uint8_t* s, uint8_t* d, int length, Step step, int n) {
     assert(n >= 1 && n <= length && n < DIVISION_WIDTHS);
     const int32_t* divided = division_table + n * DIVISION_VALUES;
     const int h = n / 2;
@@ -40,6 +47,7 @@ void blur_line(const uint8_t* s, uint8_t* d, int length, int step, int n) {
         *d = uint8_t(sum);
     }
     // 3: steady state, one input in and one out per output.
+#pragma GCC unroll 4
     for (int k = 0; k < length - n; ++k, enter += step, leave += step, d += step) {
         sum += divided[*enter] - divided[*leave];
         *d = uint8_t(sum);
@@ -62,7 +70,8 @@ void build_division_table() {
 void box_blur_horizontal(const uint8_t* src, uint8_t* dst, int src_x, int src_y, int dst_x, int dst_y,
                          int width, int height, int stride, int n) {
     for (int r = 0; r < height; ++r)
-        blur_line(src + (src_y + r) * stride + src_x, dst + (dst_y + r) * stride + dst_x, width, 1, n);
+        blur_line(src + (src_y + r) * stride + src_x, dst + (dst_y + r) * stride + dst_x, width,
+                  std::integral_constant<int, 1>{}, n);
 }
 
 void box_blur_vertical(const uint8_t* src, uint8_t* dst, int src_x, int src_y, int dst_x, int dst_y,
@@ -82,16 +91,30 @@ void draw_text_bitmap(uint8_t* dest, const uint8_t* text, int x, int y, int stre
     }
     if (!sharp) {
         // Wider boxes than the padded row are outside what the schedule asks.
-        const int n = strength < SCRATCH_WIDTH ? strength : SCRATCH_WIDTH;
+        const int n = strength < SCRATCH_WIDTH ? strength : SCRATCH_WIDTH, h = n / 2;
         for (int i = 0; i < TEXT_HEIGHT; ++i) {
-            // A row without ink blurs to zeros (every pre-divided 0 is 0).
-            const uint8_t* text_row = text + i * TEXT_WIDTH;
-            uint8_t ink = 0;
-            for (int j = 0; j < TEXT_WIDTH; ++j) ink |= text_row[j];
-            if (ink == 0)
-                std::memset(blurred_rows + i * SCRATCH_WIDTH, 0, SCRATCH_WIDTH);
-            else
-                box_blur_horizontal(sharp_rows, blurred_rows, 0, i, 0, i, SCRATCH_WIDTH, 1, SCRATCH_WIDTH, n);
+            const uint8_t* sharp_row = sharp_rows + i * SCRATCH_WIDTH;
+            uint8_t* blurred_row = blurred_rows + i * SCRATCH_WIDTH;
+            // The row's ink lies in words first..last (by whole words; none: a
+            // row without ink blurs to zeros, every pre-divided 0 being 0).
+            constexpr int FIRST_WORD = TEXT_MARGIN / 4, END_WORD = (TEXT_MARGIN + TEXT_WIDTH) / 4;
+            int first = FIRST_WORD, last = END_WORD - 1;
+            while (first < END_WORD && load_aligned32(sharp_row + 4 * first) == 0) ++first;
+            if (first == END_WORD) {
+                std::memset(blurred_row, 0, SCRATCH_WIDTH);
+                continue;
+            }
+            while (load_aligned32(sharp_row + 4 * last) == 0) --last;
+            // Output j sums inputs j + h - n + 1 .. j + h: outside from..to-1
+            // every window misses the ink, and inside it the blur of the
+            // stretch alone is the blur of the row (what lies beyond is 0).
+            int from = 4 * first - h, to = 4 * last + 3 - h + n;
+            if (from < 0) from = 0;
+            if (to > SCRATCH_WIDTH) to = SCRATCH_WIDTH;
+            if (to - from < n) from = 0, to = SCRATCH_WIDTH;
+            std::memset(blurred_row, 0, size_t(from));
+            blur_line(sharp_row + from, blurred_row + from, to - from, std::integral_constant<int, 1>{}, n);
+            std::memset(blurred_row + to, 0, size_t(SCRATCH_WIDTH - to));
         }
     }
 

@@ -62,6 +62,20 @@ constexpr byte_masks bits_to_bytes = [] {
     return masks;
 }();
 
+// The same as two 32-bit words (little endian: the first four pixels' bytes
+// in the first word's low bytes first), for the painting in halves.
+struct word_masks {
+    uint32_t words[256][2];
+};
+[[maybe_unused]] constexpr word_masks bits_to_word_masks = [] {
+    word_masks masks{};
+    for (int b = 0; b < 256; ++b)
+        for (int j = 0; j < 8; ++j)
+            if ((b >> j) & 1) masks.words[b][j / 4] |= uint32_t(0xFF) << (8 * (j % 4));
+    return masks;
+}();
+[[maybe_unused]] constexpr const uint32_t (&bits_to_words)[256][2] = bits_to_word_masks.words;
+
 uint64_t mask_of(uint8_t eight) {
     uint64_t mask;
     std::memcpy(&mask, bits_to_bytes.lanes[eight], sizeof mask);
@@ -114,6 +128,95 @@ inline void paint_bits(uint8_t* pixels, uint64_t bits, uint64_t colour8) {
     } while (bits != 0);
 }
 
+// The handheld (32-bit words, no unaligned loads), keys of two colours: both
+// passes below in the 32-bit halves the spans set bits in. Most rows of a
+// key's rows hold none of its bits, so each row is tested whole first.
+constexpr int ROW_HALVES = 2 * ROW_WORDS;
+
+// One key's rows into the painted pixels and, for a key of the second
+// colour, those showing it (where no higher key has painted). A whole
+// bitmap word is two loads and a test where the key has no bits, as most
+// of its words are: a key is a band of depths, a ring across each row.
+template <bool SECOND>
+void gather_rows(uint64_t* bits, uint64_t* painted, uint64_t* second, int32_t first_row, int32_t last_row) {
+    for (int32_t w = first_row * ROW_WORDS, end = (last_row + 1) * ROW_WORDS; w != end; w += ROW_WORDS) {
+#pragma GCC unroll 5
+        for (int c = 0; c < ROW_WORDS; ++c) {
+            const uint64_t here = bits[w + c];
+            if (here == 0) continue;
+            bits[w + c] = 0;
+            if (SECOND) second[w + c] |= here & ~painted[w + c];
+            painted[w + c] |= here;
+        }
+    }
+}
+
+// The pixels whose bits are set in halves first..end-1 take colour4.
+[[maybe_unused]] void paint_halves(uint8_t* dest, const half_word* bits, int32_t first, int32_t end, uint32_t colour4) {
+    for (int32_t i = first; i != end; ++i) {
+        uint32_t any = bits[i];
+        if (any == 0) continue;
+        uint8_t* pixels = dest + 32 * i;
+        if (any == ~uint32_t(0)) {  // the common inside of a mesh
+#pragma GCC unroll 8
+            for (int w = 0; w < 8; ++w) store_aligned32(pixels + 4 * w, colour4);
+            continue;
+        }
+        for (; any != 0; any >>= 8, pixels += 8) {
+            const uint32_t eight = any & 0xFF;
+            if (eight == 0) continue;
+            uint32_t low = colour4, high = colour4;
+            if (eight != 0xFF) {
+                const uint32_t* mask = bits_to_words[eight];
+                low = load_aligned32(pixels), high = load_aligned32(pixels + 4);
+                low ^= (low ^ colour4) & mask[0];
+                high ^= (high ^ colour4) & mask[1];
+            }
+            store_aligned32(pixels, low);
+            store_aligned32(pixels + 4, high);
+        }
+    }
+}
+
+[[maybe_unused]] void paint_two_in_halves(depth_keys& keys, uint8_t* dest, const uint8_t (&key_colours)[2]) {
+    // The second pass paints only the pixels of the second colour: let that
+    // be the colour of fewer levels (a band's, say), which is mostly the
+    // colour of fewer pixels too. The last key's levels are not counted: its
+    // end is not kept.
+    int32_t levels_of_first = 0;
+    for (int k = 0; k + 1 < keys.count; ++k)
+        levels_of_first += (keys.colour[k] == key_colours[0] ? 1 : -1) * (keys.start_depth[k + 1] - keys.start_depth[k]);
+    const uint8_t colours[2] = {levels_of_first >= 0 ? key_colours[0] : key_colours[1],
+                                levels_of_first >= 0 ? key_colours[1] : key_colours[0]};
+    int32_t top = PICTURE_HEIGHT, bottom = -1;
+    for (int k = 0; k < keys.count; ++k) {
+        top = std::min(top, std::max(keys.first_row[k], 0));
+        bottom = std::max(bottom, std::min(keys.last_row[k], PICTURE_HEIGHT - 1));
+    }
+    if (top > bottom) return;
+    const size_t rows_bytes = size_t(bottom - top + 1) * ROW_WORDS * sizeof(uint64_t);
+    std::memset(keys.painted + top * ROW_WORDS, 0, rows_bytes);
+    std::memset(keys.shows_colour[1] + top * ROW_WORDS, 0, rows_bytes);
+    const bool two = colours[1] != colours[0];
+    for (int k = keys.count - 1; k >= 0; --k) {
+        // The rows are the triangles', which may reach beyond the picture's.
+        const int32_t first_row = std::max(keys.first_row[k], 0);
+        const int32_t last_row = std::min(keys.last_row[k], PICTURE_HEIGHT - 1);
+        if (first_row > last_row) continue;
+        if (two && keys.colour[k] == colours[1])
+            gather_rows<true>(keys.coverage[k], keys.painted, keys.shows_colour[1], first_row, last_row);
+        else
+            gather_rows<false>(keys.coverage[k], keys.painted, keys.shows_colour[1], first_row, last_row);
+    }
+    const half_word* painted = reinterpret_cast<const half_word*>(keys.painted);
+    const half_word* second = reinterpret_cast<const half_word*>(keys.shows_colour[1]);
+    // Every painted pixel takes the first colour, then the few showing the
+    // second take theirs: two plain passes, each eight pixels a turn.
+    const int32_t first = top * ROW_HALVES, end = (bottom + 1) * ROW_HALVES;
+    paint_halves(dest, painted, first, end, uint32_t(fill_pattern(colours[0])));
+    if (two) paint_halves(dest, second, first, end, uint32_t(fill_pattern(colours[1])));
+}
+
 template <bool ALIGNED>
 void paint_keys_into(depth_keys& keys, uint8_t* dest) {
     // Most tables have two colours: then the keys only sort out which pixels
@@ -125,6 +228,8 @@ void paint_keys_into(depth_keys& keys, uint8_t* dest) {
         if (colours[1] == colours[0]) colours[1] = keys.colour[k];
         else two = keys.colour[k] == colours[1];
     }
+    if constexpr (COVER_IN_HALVES && ALIGNED)
+        if (two) return paint_two_in_halves(keys, dest, colours);
     int32_t top = PICTURE_HEIGHT, bottom = -1;
     bool first = true;
     for (int k = keys.count - 1; k >= 0; --k) {

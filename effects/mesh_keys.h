@@ -114,23 +114,35 @@ inline constexpr half_masks half_masks_by_column = [] {
     return masks;
 }();
 
+// Halves h0 < h1 of a row: the first from a bit on, the last up to one.
+// Out of line: most spans lie within one half, and the loops that set them
+// keep their registers.
+[[gnu::noinline]] inline void cover_halves(half_word* halves, uint32_t h0, uint32_t h1, uint32_t from, uint32_t to) {
+    halves[h0] |= from;
+    for (uint32_t h = h0 + 1; h < h1; ++h) halves[h] = ~uint32_t(0);
+    halves[h1] |= to;
+}
+
+// Columns left..right (left <= right) of a row whose halves start at `halves`.
+inline void cover_in_halves(half_word* halves, uint32_t left, uint32_t right) {
+    const uint32_t h0 = left >> 5, h1 = right >> 5;
+    const uint32_t from = half_masks_by_column.from[left], to = half_masks_by_column.to[right];
+    if (h0 == h1) [[likely]] {
+        halves[h0] |= from & to;
+    } else if (h1 == h0 + 1) {
+        halves[h0] |= from;
+        halves[h1] |= to;
+    } else {
+        cover_halves(halves, h0, h1, from, to);
+    }
+}
+
 // Columns xl..xr (xl <= xr) of a row whose words start at `row_words`.
 inline void cover_columns(uint64_t* row_words, int32_t xl, int32_t xr) {
     // Unsigned columns index without a sign extension.
     const uint32_t left = uint32_t(xl), right = uint32_t(xr);
-    if constexpr (COVER_IN_HALVES) {
-        half_word* halves = reinterpret_cast<half_word*>(row_words);
-        const uint32_t h0 = left >> 5, h1 = right >> 5;
-        const uint32_t from = half_masks_by_column.from[left], to = half_masks_by_column.to[right];
-        if (h0 == h1) {
-            halves[h0] |= from & to;
-        } else {
-            halves[h0] |= from;
-            for (uint32_t h = h0 + 1; h < h1; ++h) halves[h] = ~uint32_t(0);
-            halves[h1] |= to;
-        }
-        return;
-    }
+    if constexpr (COVER_IN_HALVES)
+        return cover_in_halves(reinterpret_cast<half_word*>(row_words), left, right);
     const uint32_t w0 = left >> BITMAP_WORD_SHIFT, w1 = right >> BITMAP_WORD_SHIFT;
     const uint64_t from = masks_by_column.from[left], to = masks_by_column.to[right];
     if (w0 == w1) [[likely]]
@@ -146,14 +158,31 @@ struct bitmap_rows {
     void start(int32_t y) { words = bitmap + y * ROW_WORDS; }
     void next() { words += ROW_WORDS; }
     void span(int32_t xl, int32_t xr) const { cover_columns(words, xl, xr); }
+    // Rows of a triangle within the picture's columns, from row y on: in
+    // halves, a loop of its own with its steps in registers.
+    template <bool HALVES = COVER_IN_HALVES>
+        requires HALVES
+    void rows_inside(int32_t y, int32_t lx, int32_t dlx, int32_t rx, int32_t drx, int32_t count) const;
 };
 
-// n / d (d > 0) where a split along a span is sought: exact while below 512,
-// and at least 512 past it, which no span's columns reach, so every split
-// decision is the division's. Without a divide instruction, long division
-// bounded to nine bits instead of the library's.
+// Out of line, so that the walker's registers do not crowd the loop.
+template <bool HALVES>
+    requires HALVES
+[[gnu::noinline]] void bitmap_rows::rows_inside(int32_t y, int32_t lx, int32_t dlx, int32_t rx, int32_t drx,
+                                                int32_t count) const {
+    half_word* row = reinterpret_cast<half_word*>(bitmap + y * ROW_WORDS);
+    // Inside the columns, both ends are at least 0: unsigned shifts.
+    for (; count != 0; --count, row += 2 * ROW_WORDS, lx += dlx, rx += drx)
+        cover_in_halves(row, uint32_t(lx) >> FX16_SHIFT, uint32_t(rx) >> FX16_SHIFT);
+}
+
+// n / d (d > 0) counting columns along a span or rows down a triangle:
+// exact while below 512, and at least 512 past it, more than either count
+// reaches in the picture, so every decision is the division's. Without a
+// divide instruction, long division bounded to nine bits instead of the
+// library's.
 static_assert(PICTURE_WIDTH <= 512, "a span's split points are below 512");
-inline int32_t split_quotient(int32_t n, int32_t d) {
+inline int32_t bounded_quotient(int32_t n, int32_t d) {
     if constexpr (!HARDWARE_DIVIDE)
         if (n >= 0) return quotient_below_512(n, d);
     return n / d;
@@ -175,7 +204,7 @@ inline void split_span(depth_keys& keys, int32_t words, int32_t xl, int32_t xr, 
     if (step > 0) {
         for (int next = key + 1; next <= last_key; ++next) {
             // left + k·step reaches the next key's lowest depth from k on.
-            const int32_t split = split_quotient(keys.start_depth[next] - left + step - 1, step);
+            const int32_t split = bounded_quotient(keys.start_depth[next] - left + step - 1, step);
             if (split >= count) break;
             if (xl + split > start) cover_columns(keys.coverage[key] + words, start, xl + split - 1);
             start = xl + split;
@@ -184,7 +213,7 @@ inline void split_span(depth_keys& keys, int32_t words, int32_t xl, int32_t xr, 
     } else if (step < 0) {
         for (int next = key - 1; next >= last_key; --next) {
             // left + k·step falls below this key's lowest depth from k on.
-            const int32_t split = split_quotient(left - keys.start_depth[next + 1] - step, -step);
+            const int32_t split = bounded_quotient(left - keys.start_depth[next + 1] - step, -step);
             if (split >= count) break;
             if (xl + split > start) cover_columns(keys.coverage[key] + words, start, xl + split - 1);
             start = xl + split;
@@ -212,7 +241,7 @@ struct one_change {
     void split(int32_t words, int32_t xl, int32_t xr, int32_t left, int32_t right) const {
         const int32_t count = xr - xl + 1;
         const int32_t step = toward * span_step(right - left, count);
-        const int32_t split = step > 0 ? split_quotient(toward * (last_left - left), step) + 1 : count;
+        const int32_t split = step > 0 ? bounded_quotient(toward * (last_left - left), step) + 1 : count;
         if (split < count) {
             cover_columns(left_bits + words, xl, xl + split - 1);
             cover_columns(right_bits + words, xl + split, xr);
@@ -222,13 +251,104 @@ struct one_change {
     }
 };
 
+// Where there is no divide instruction (the handheld), rows whose ends'
+// keys differ seek each change of key from its column on the row before:
+// it moves a few columns from row to row, and each column tried costs an
+// add and a compare where a division costs dozens of instructions.
+inline constexpr bool SPLIT_BY_SEARCH = !HARDWARE_DIVIDE;
+
+// A run of rows whose ends keep keys CHANGES apart, as split_rows walks it:
+// depths are taken in the keys' direction (negated where they fall), so that
+// a pixel is past change j once its depth reaches threshold[j].
+template <int CHANGES>
+struct split_run {
+    uint64_t* bits[CHANGES + 1];  // the coverage of the key after j changes
+    int32_t threshold[CHANGES];
+    int32_t column[CHANGES];      // change j's column on the last row that reached it, or -1
+    edge_point step;              // per row: the left end's x and depth
+    int32_t right_x_step, gap_step;  // per row: the right end's x and the ends' depth difference
+};
+
+// The rows of `run` from row `words` on: the left end at x, depth z, the
+// right end at right_x, depth z + gap. Each row's span is split where its
+// stepped depth crosses into the next key, as split_span splits it.
+template <bool INSIDE, int CHANGES>
+[[gnu::noinline]] void split_rows(split_run<CHANGES>& run, int32_t x, int32_t right_x, int32_t z, int32_t gap,
+                                  int32_t words, int32_t count) {
+    for (; count != 0; --count, words += ROW_WORDS) {
+        int32_t xl, xr;
+        const bool seen = span_columns<INSIDE>(x, right_x, xl, xr);
+        const int32_t left = z, n = xr - xl + 1, step = seen ? span_step(gap, n) : 0;
+        x += run.step.x, z += run.step.z, right_x += run.right_x_step, gap += run.gap_step;
+        if (!seen) continue;
+        int32_t start = xl;  // the first column not yet covered
+        int j = 0;
+        // A step of 0 or against the keys' direction keeps every pixel in the left end's key.
+        if (step > 0) {
+#pragma GCC unroll 2
+            for (; j < CHANGES; ++j) {
+                // The first k of 0..n-1 with left + k·step >= t, or n: at least
+                // the last change's (which the thresholds' order implies), and
+                // at least 1 (the left end is in its key).
+                const int32_t t = run.threshold[j], least = start - xl;
+                int32_t k = run.column[j] - xl;
+                if (run.column[j] < 0) {
+                    k = std::min(bounded_quotient(t - left + step - 1, step), n);
+                } else {
+                    k = std::clamp(k, least, n - 1);
+                    int32_t depth = left + k * step;
+                    if (depth >= t) {
+                        while (k > least && depth - step >= t) --k, depth -= step;
+                    } else {
+                        do ++k, depth += step;
+                        while (k < n && depth < t);
+                    }
+                }
+                if (k == n) break;
+                if (k > least) cover_columns(run.bits[j] + words, start, xl + k - 1);
+                start = xl + k;
+                run.column[j] = start;
+            }
+        }
+        cover_columns(run.bits[j] + words, start, xr);
+    }
+}
+
+// The run's rows, where its ends' keys are CHANGES apart.
+template <bool INSIDE, int CHANGES>
+void split_rows(depth_keys& keys, edge_point l, edge_point dl, edge_point r, edge_point dr, int32_t y,
+                int32_t count, int key, int toward) {
+    split_run<CHANGES> run;
+    for (int j = 0; j <= CHANGES; ++j) {
+        const int k = key + toward * j;
+        run.bits[j] = keys.coverage[k];
+        if (j == CHANGES) break;
+        run.threshold[j] = toward > 0 ? keys.start_depth[k + 1] : 1 - keys.start_depth[k];
+        run.column[j] = -1;
+    }
+    run.step = {dl.x, toward * dl.z};
+    run.right_x_step = dr.x;
+    run.gap_step = toward * (dr.z - dl.z);
+    split_rows<INSIDE>(run, l.x, r.x, toward * l.z, toward * (r.z - l.z), y * ROW_WORDS, count);
+}
+
 // How many rows, from one whose edge depth is `z` with key `key`, the edge
 // keeps that key while its depth steps by `dz` a row (at least one; "every
 // row" where it never changes).
-inline int32_t rows_in_key(const depth_keys& keys, int32_t z, int32_t dz, int key) {
+// Without a divide instruction the count is exact below 512 and at least
+// 512 past it: more rows than a triangle has in the picture, which is all a
+// walk asks of it.
+static_assert(PICTURE_HEIGHT <= 512, "a triangle's rows in the picture are fewer than 512");
+// `rows` (at least 1) bounds what the caller asks: without a divide
+// instruction, an edge whose last such row is still in its key is counted
+// without dividing (depths along an edge, and so keys, are monotonic).
+inline int32_t rows_in_key(const depth_keys& keys, int32_t z, int32_t dz, int key, int32_t rows) {
+    if constexpr (!HARDWARE_DIVIDE)
+        if (key_of(keys, z + (rows - 1) * dz) == key) return rows;
     constexpr int32_t EVERY_ROW = std::numeric_limits<int32_t>::max();
-    if (dz > 0) return key + 1 < keys.count ? (keys.start_depth[key + 1] - z + dz - 1) / dz : EVERY_ROW;
-    if (dz < 0) return key > 0 ? (z - keys.start_depth[key] - dz) / -dz : EVERY_ROW;
+    // Both numerators are positive: z lies in its key.
+    if (dz > 0) return key + 1 < keys.count ? bounded_quotient(keys.start_depth[key + 1] - z + dz - 1, dz) : EVERY_ROW;
+    if (dz < 0) return key > 0 ? bounded_quotient(z - keys.start_depth[key] - dz, -dz) : EVERY_ROW;
     return EVERY_ROW;
 }
 
@@ -236,7 +356,7 @@ inline int32_t rows_in_key(const depth_keys& keys, int32_t z, int32_t dz, int ke
 // keys' coverage. Rows go in runs over which both ends keep their keys:
 // where the two keys are one, the whole run only covers, like a one-key
 // triangle's; otherwise each row's span is split.
-template <bool INSIDE>
+template <bool INSIDE, bool SEARCH = SPLIT_BY_SEARCH>
 struct keyed {
     static constexpr bool USES_DEPTH = true;
     depth_keys& keys;
@@ -259,11 +379,16 @@ struct keyed {
         int32_t words = y * ROW_WORDS;
         int key = key_of(keys, l.z), last_key = key_of(keys, r.z);
         if (count == 1) return span(words, l, r, key, last_key);
-        int32_t left_rows = rows_in_key(keys, l.z, dl.z, key), right_rows = rows_in_key(keys, r.z, dr.z, last_key);
+        int32_t left_rows = rows_in_key(keys, l.z, dl.z, key, count);
+        int32_t right_rows = rows_in_key(keys, r.z, dr.z, last_key, count);
         for (;;) {
             const int32_t run = std::min({left_rows, right_rows, count});
             if (key == last_key) {
                 covered<INSIDE, bitmap_rows>{{keys.coverage[key]}}.rows(l, dl, r, dr, y, run);
+            } else if (SEARCH && (key + 1 == last_key || key == last_key + 1)) {
+                split_rows<INSIDE, 1>(keys, l, dl, r, dr, y, run, key, key < last_key ? 1 : -1);
+            } else if (SEARCH && (key + 2 == last_key || key == last_key + 2)) {
+                split_rows<INSIDE, 2>(keys, l, dl, r, dr, y, run, key, key < last_key ? 1 : -1);
             } else if (key + 1 == last_key || key == last_key + 1) {
                 const one_change change(keys, key, last_key);
                 edge_point a = l, b = r;
@@ -291,11 +416,11 @@ struct keyed {
             right_rows -= run;
             if (left_rows == 0) {
                 key = key_of(keys, l.z);
-                left_rows = rows_in_key(keys, l.z, dl.z, key);
+                left_rows = rows_in_key(keys, l.z, dl.z, key, count);
             }
             if (right_rows == 0) {
                 last_key = key_of(keys, r.z);
-                right_rows = rows_in_key(keys, r.z, dr.z, last_key);
+                right_rows = rows_in_key(keys, r.z, dr.z, last_key, count);
             }
         }
     }

@@ -87,6 +87,17 @@ inline edge_point edge_at(const edge_walk& e, int32_t y) {
 // depths stepped from l.z; l.x <= r.x on every row of the run. A sink whose
 // USES_DEPTH is false takes the ends in either order where they meet.
 
+// n / d (n >= 0, d > 0) where the quotient is a count of rows in the picture
+// (fewer than 512). Edge x positions lie within the screen guard, 2^13
+// pixels either side, so n and d stay below 2^31: without a divide
+// instruction, the bounded long division instead of the library's 64-bit one.
+static_assert(PICTURE_HEIGHT <= 512);
+inline int32_t rows_quotient(int64_t n, int64_t d) {
+    if constexpr (!HARDWARE_DIVIDE)
+        if (n < (int64_t(1) << 31) && d < (int64_t(1) << 31)) return quotient_below_512(int32_t(n), int32_t(d));
+    return int32_t(n / d);
+}
+
 // Rows y0..y1 crossed by exactly two edges, `a` before `b` in the triangle's
 // edge order. A row's left end is the edge with the smaller x, its right end
 // the larger, and where the two meet the span is one pixel at a's depth: so a
@@ -101,13 +112,15 @@ inline void walk_between(const edge_walk& a, const edge_walk& b, int32_t y0, int
     const auto b_left = [&](int32_t from, int32_t to) {
         if (from <= to) sink.rows(edge_at(b, from), b.step, edge_at(a, from), a.step, from, to - from + 1);
     };
-    const auto gap = [&](int32_t y) { return int64_t(edge_at(b, y).x) - edge_at(a, y).x; };
-    const int64_t gap_first = gap(y0), gap_last = gap(y1);
+    // Edge x positions lie between their corners', within the screen guard
+    // (2^13 pixels, 2^29 in 16.16): a gap fits 32 bits.
+    const auto gap = [&](int32_t y) { return edge_at(b, y).x - edge_at(a, y).x; };
+    const int32_t gap_first = gap(y0), gap_last = gap(y1);
     if (gap_first >= 0 && gap_last >= 0) return a_left(y0, y1);
     if (gap_first <= 0 && gap_last <= 0) {
         if constexpr (!SINK::USES_DEPTH) return b_left(y0, y1);
         // Negative between the ends: only an end row can meet at another depth.
-        const auto apart = [&](int32_t y, int64_t g) { return g == 0 && edge_at(a, y).z != edge_at(b, y).z; };
+        const auto apart = [&](int32_t y, int32_t g) { return g == 0 && edge_at(a, y).z != edge_at(b, y).z; };
         const bool first_apart = apart(y0, gap_first), last_apart = y1 > y0 && apart(y1, gap_last);
         if (first_apart) a_left(y0, y0);
         b_left(y0 + first_apart, y1 - last_apart);
@@ -118,11 +131,11 @@ inline void walk_between(const edge_walk& a, const edge_walk& b, int32_t y0, int
     // shared corner): the order changes once, where the gap changes sign.
     const int64_t per_row = int64_t(b.step.x) - a.step.x;
     if (gap_first > 0) {
-        const int32_t last_a = y0 + int32_t(gap_first / -per_row);  // the last row with gap >= 0
+        const int32_t last_a = y0 + rows_quotient(gap_first, -per_row);  // the last row with gap >= 0
         a_left(y0, last_a);
         b_left(last_a + 1, y1);
     } else {
-        const int32_t first_a = y0 + int32_t((-gap_first + per_row - 1) / per_row);  // the first with gap >= 0
+        const int32_t first_a = y0 + rows_quotient(-int64_t(gap_first) + per_row - 1, per_row);  // the first with gap >= 0
         b_left(y0, first_a - 1);
         a_left(first_a, y1);
     }
@@ -217,6 +230,9 @@ struct covered {
     static constexpr bool USES_DEPTH = false;
     ROWS target;
     void rows(edge_point l, edge_point dl, edge_point r, edge_point dr, int32_t y, int32_t count) const {
+        // A target may walk unclipped rows itself.
+        if constexpr (INSIDE && requires { target.rows_inside(y, l.x, dl.x, r.x, dr.x, count); })
+            return target.rows_inside(y, l.x, dl.x, r.x, dr.x, count);
         ROWS out = target;  // a copy the compiler may keep in registers
         out.start(y);
         for (int32_t lx = l.x, rx = r.x; count != 0; --count, out.next(), lx += dl.x, rx += dr.x) {

@@ -10,6 +10,7 @@
 #include "runner/runner_state.h"
 #include "runner/script/fades.h"
 #include "runner/script/schedule.h"
+#include "runner/scenes/picture_layers.h"
 #include "runner/scenes/texture_scenes.h"
 #include "runner/script/text_cues.h"
 #include "vector/crawler.h"
@@ -56,6 +57,7 @@ void prepare_scene_tables() {
     crawler_init();
     build_division_table();
     prepare_texture_maps();
+    prepare_tree_mask();
     // The spiked ball is stored big-endian; turn it to native order once per
     // process (a big-endian processor reads it as it is).
     static bool ball_swapped = std::endian::native == std::endian::big;

@@ -172,8 +172,9 @@ TEST_F(Blur, LinesPastTheLastDrawNothing) {
 namespace {
 
 // Glowing text against its earlier form: rows without ink between inked ones,
-// every blur phase from sharp to wider than the padded row, placements that
-// clip on each side.
+// rows inked only in a short stretch (the blur then runs over that stretch
+// alone), every blur phase from sharp to wider than the padded row,
+// placements that clip on each side.
 TEST_F(Blur, TextWithBlankRowsGlowsAsBefore) {
     std::vector<uint8_t> text(TEXT_WIDTH * TEXT_HEIGHT, 0);
     std::mt19937 random(5);
@@ -184,16 +185,24 @@ TEST_F(Blur, TextWithBlankRowsGlowsAsBefore) {
     text[7 * TEXT_WIDTH + TEXT_WIDTH - 1] = 255;  // ink in a row's last column only
     text[11 * TEXT_WIDTH] = 0;
     text[20 * TEXT_WIDTH] = 1;                    // the faintest ink in its first column
+    std::vector<uint8_t> sparse(TEXT_WIDTH * TEXT_HEIGHT, 0);
+    sparse[2 * TEXT_WIDTH + 150] = 200;                                           // one pixel
+    for (int j = 60; j < 68; ++j) sparse[4 * TEXT_WIDTH + j] = uint8_t(j * 3);  // a stroke of two whole words
+    sparse[9 * TEXT_WIDTH] = 90;                                                  // the first column only
+    sparse[13 * TEXT_WIDTH + TEXT_WIDTH - 1] = 255;                               // the last column only
+    sparse[15 * TEXT_WIDTH + 1] = 7, sparse[15 * TEXT_WIDTH + TEXT_WIDTH - 2] = 9;  // near both ends
     const int placements[][2] = {{-8, 58}, {-40, -5}, {100, 190}, {300, 0}, {0, 176}};
-    for (const int strength : {0, 1, 2, 3, 31, 32, 200, 383, 384, 500})
-        for (const auto& p : placements) {
-            std::vector<uint8_t> got(PICTURE_BYTES), want;
-            for (size_t k = 0; k < got.size(); ++k) got[k] = uint8_t(k * 31 % 253);
-            want = got;
-            draw_text_bitmap(got.data(), text.data(), p[0], p[1], strength);
-            reference_draw_text_bitmap(want.data(), text.data(), p[0], p[1], strength);
-            EXPECT_EQ(got, want) << "strength " << strength << " at " << p[0] << "," << p[1];
-        }
+    for (const std::vector<uint8_t>* bitmap : {&text, &sparse})
+        for (const int strength : {0, 1, 2, 3, 31, 32, 200, 383, 384, 500})
+            for (const auto& p : placements) {
+                std::vector<uint8_t> got(PICTURE_BYTES), want;
+                for (size_t k = 0; k < got.size(); ++k) got[k] = uint8_t(k * 31 % 253);
+                want = got;
+                draw_text_bitmap(got.data(), bitmap->data(), p[0], p[1], strength);
+                reference_draw_text_bitmap(want.data(), bitmap->data(), p[0], p[1], strength);
+                EXPECT_EQ(got, want) << (bitmap == &sparse ? "sparse" : "dense") << " text, strength " << strength
+                                     << " at " << p[0] << "," << p[1];
+            }
 }
 
 }  // namespace

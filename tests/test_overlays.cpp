@@ -30,25 +30,28 @@ TEST(Overlay, SaturatingAddCoversEveryPairInVectorAndTailLanes) {
 TEST(Overlay, SaturatingAddIsTheSameAtEveryAlignmentAndLength) {
     // Each start of dest and of add within a word, and lengths that leave
     // heads and tails of every size: where words are used, a byte gathered in
-    // the wrong order or a lane carried into the next shows here.
+    // the wrong order or a lane carried into the next shows here. The word
+    // path of processors without unaligned loads runs here too.
     constexpr int LONGEST = 23;
     uint32_t seed = 12345;
     const auto next = [&] { return seed = seed * 1103515245u + 12345u, uint8_t(seed >> 16); };
-    for (int dest_offset = 0; dest_offset < 4; ++dest_offset)
-        for (int add_offset = 0; add_offset < 4; ++add_offset)
-            for (int count = 0; count <= LONGEST; ++count) {
-                std::vector<uint8_t> dest(LONGEST + 8), add(LONGEST + 8);
-                for (size_t k = 0; k < dest.size(); ++k) {
-                    dest[k] = next();
-                    // Runs of zeros, which may be skipped a word at a time.
-                    add[k] = (k / 5) % 2 ? 0 : next();
+    for (const auto add_bytes : {add_saturated, add_saturated_in_words})
+        for (int dest_offset = 0; dest_offset < 4; ++dest_offset)
+            for (int add_offset = 0; add_offset < 4; ++add_offset)
+                for (int count = 0; count <= LONGEST; ++count) {
+                    std::vector<uint8_t> dest(LONGEST + 8), add(LONGEST + 8);
+                    for (size_t k = 0; k < dest.size(); ++k) {
+                        dest[k] = next();
+                        // Runs of zeros, which may be skipped a word at a time.
+                        add[k] = (k / 5) % 2 ? 0 : next();
+                    }
+                    std::vector<uint8_t> expected = dest;
+                    for (int k = 0; k < count; ++k)
+                        expected[dest_offset + k] = uint8_t(std::min(255, dest[dest_offset + k] + add[add_offset + k]));
+                    add_bytes(dest.data() + dest_offset, add.data() + add_offset, count);
+                    ASSERT_EQ(dest, expected) << (add_bytes == add_saturated_in_words ? "in words: " : "") << dest_offset
+                                              << " " << add_offset << " " << count;
                 }
-                std::vector<uint8_t> expected = dest;
-                for (int k = 0; k < count; ++k)
-                    expected[dest_offset + k] = uint8_t(std::min(255, dest[dest_offset + k] + add[add_offset + k]));
-                add_saturated(dest.data() + dest_offset, add.data() + add_offset, count);
-                ASSERT_EQ(dest, expected) << dest_offset << " " << add_offset << " " << count;
-            }
 }
 
 TEST(Overlay, SaturatingWordAddKeepsEachLaneToItself) {

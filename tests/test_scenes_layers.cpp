@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "assets/catalogue.h"
 #include "runner/scenes/picture_layers.h"
 #include "runner/runner_state.h"
 
@@ -102,6 +103,40 @@ TEST(PictureLayers, TreeMaskBlocksOfKeepBlackAndBlendAsEachPixel) {
                 const int p = picture[size_t(y) * 320 + x], m = y == 199 ? 255 : mask[size_t(y) * 800 + offset + x];
                 const int want = m == 255 ? p : p * m / 256;
                 ASSERT_EQ(dest[size_t(y) * 320 + x], want) << "offset " << offset << " at " << x << "," << y;
+            }
+    }
+}
+
+// Masked by the runs found in it, a mask gives what it gives pixel by pixel:
+// the built-in tree mask, runs of every kind and length that run on across
+// mask rows, a picture that does not start on a word, and a mask with too
+// many runs to keep.
+TEST(PictureLayers, TreeMaskByItsRunsAsPixelByPixel) {
+    std::vector<uint8_t> random_runs(800 * 200), every_other(800 * 200);
+    uint32_t seed = 11;
+    for (size_t i = 0; i < random_runs.size();) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t length = 1 + (seed >> 8) % 70, kind = (seed >> 20) % 3;
+        for (uint32_t k = 0; k < length && i < random_runs.size(); ++k, ++i)
+            random_runs[i] = kind == 0 ? 255 : kind == 1 ? 0 : uint8_t(1 + i % 254);
+    }
+    for (size_t i = 0; i < every_other.size(); ++i) every_other[i] = i % 2 ? 0 : 255;
+    const std::vector<uint8_t> built_in(asset_tree_mask, asset_tree_mask + 800 * 200);
+    std::vector<uint8_t> picture(64000 + 3);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint8_t(i * 13 + 5);
+    auto runs = std::make_unique<mask_runs>();
+    const std::vector<uint8_t>* const masks[] = {&built_in, &random_runs, &every_other};
+    for (const std::vector<uint8_t>* mask : masks) {
+        find_mask_runs(*runs, mask->data());
+        EXPECT_EQ(runs->count < 0, mask == &every_other) << "only the alternating mask has too many runs";
+        for (const int offset : {0, 3, 97, 480, 481, 798, 799})
+            for (const int lead : {0, 1, 3}) {
+                std::vector<uint8_t> want = picture, got = picture;
+                apply_tree_mask(want.data() + lead, mask->data(), offset);
+                apply_tree_mask(got.data() + lead, mask->data(), *runs, offset);
+                const auto differ = std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
+                ASSERT_EQ(differ, ptrdiff_t(got.size()))
+                    << "offset " << offset << ", picture " << lead << " bytes off a word, byte " << differ;
             }
     }
 }

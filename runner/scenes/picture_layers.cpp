@@ -11,7 +11,7 @@
 #include "runner/runner_state.h"
 
 static_assert(STRIP_PICTURE_WIDTH == int(STRIP_WIDTH) && STRIP_PICTURE_HEIGHT == int(STRIP_HEIGHT));
-static_assert(WIDE_PICTURE_WIDTH == int(WIDE_WIDTH));
+static_assert(WIDE_PICTURE_WIDTH == int(WIDE_WIDTH) && WIDE_PICTURE_HEIGHT == int(WIDE_HEIGHT));
 // The largest offset reads up to byte 198·800 + 799 + 319, inside both pictures.
 static_assert((WIDE_ROWS_DRAWN - 1) * WIDE_PICTURE_WIDTH + (WIDE_PICTURE_WIDTH - 1) + PICTURE_WIDTH <=
               int(TREE_MASK_BYTES));
@@ -49,82 +49,37 @@ void mask_lanes(uint8_t* out, const uint8_t* mask) {
     std::memcpy(out, &result, MASK_LANES);
 }
 
-// Four pixels of an aligned word through the four mask bytes of f (the
-// first pixel's in the low byte), by the formula above.
-[[maybe_unused]] inline void mask_word(uint8_t* out, uint32_t f) {
-    if (f == ~uint32_t(0)) return;
-    if (f == 0) return store_aligned32(out, 0);
-    const uint32_t pixels = load_aligned32(out);
-    uint32_t result = 0;
-#pragma GCC unroll 4
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t m = (f >> shift) & 0xFF, p = (pixels >> shift) & 0xFF;
-        result |= ((p * (m + ((m + 1) >> MASK_SHIFT))) >> MASK_SHIFT) << shift;
+mask_runs tree_mask_runs;
+
+// Zeros over [p, end): a word at a time, four words a turn, where the run
+// is long enough to reach a word; the bytes before the first word and after
+// the last in at most two stores each (a loop of them would become a library
+// call).
+void clear_run(uint8_t* p, uint8_t* end) {
+    if (end - p < 8) {
+        const int left = int(end - p);
+        if (left & 4) p[0] = p[1] = p[2] = p[3] = 0, p += 4;
+        if (left & 2) p[0] = p[1] = 0, p += 2;
+        if (left & 1) p[0] = 0;
+        return;
     }
-    store_aligned32(out, result);
+    if (reinterpret_cast<uintptr_t>(p) & 1) *p++ = 0;
+    if (reinterpret_cast<uintptr_t>(p) & 2) store_aligned16(p, 0), p += 2;
+    for (; end - p >= 16; p += 16) {
+        store_aligned32(p, 0);
+        store_aligned32(p + 4, 0);
+        store_aligned32(p + 8, 0);
+        store_aligned32(p + 12, 0);
+    }
+    for (; end - p >= 4; p += 4) store_aligned32(p, 0);
+    if ((end - p) & 2) store_aligned16(p, 0), p += 2;
+    if ((end - p) & 1) *p = 0;
 }
 
-// No vectors and no unaligned loads (the handheld): a row's mask is read in
-// aligned words, each output word's four mask bytes joined from two of them
-// where the row does not start on a word (LEAD: its bytes before the mask's
-// first), so four pixels the mask keeps are one test and four it clears one
-// store. The last word is gathered bytewise, so that no word past the row's
-// last mask byte is read.
-template <unsigned LEAD>
-void mask_row_in_words(uint8_t* out, const uint8_t* mask) {
-    static_assert(LEAD < 4 && std::endian::native == std::endian::little, "the first pixel's mask byte is the low byte");
-    constexpr int WORDS = PICTURE_WIDTH / 4;
-    static_assert(WORDS % 4 == 0);
-    const uint8_t* words = mask - LEAD;
-    const auto joined = [](uint32_t here, uint32_t next) {
-        return LEAD == 0 ? here : (here >> (8 * LEAD)) | (next << (32 - 8 * LEAD));
-    };
-    // Two output words from three aligned mask words.
-    const auto pair = [&](uint8_t* at, uint32_t a0, uint32_t a1, uint32_t a2) {
-        const uint32_t f0 = joined(a0, a1), f1 = joined(a1, a2);
-        if ((f0 & f1) == ~uint32_t(0)) return;
-        if ((f0 | f1) == 0) {
-            store_aligned32(at, 0);
-            store_aligned32(at + 4, 0);
-            return;
-        }
-        mask_word(at, f0);
-        mask_word(at + 4, f1);
-    };
-    // Where the row starts off a word, sixteen pixels at a time while the
-    // mask's aligned words reach (the mask keeps, or clears, long runs):
-    // where the five aligned words their mask bytes lie in all keep, or all
-    // clear, so do the pixels, with no bytes joined; otherwise, and where
-    // no bytes need joining, two words at a time.
-    uint32_t a0 = load_aligned32(words);
-    int i = 0;
-    for (; LEAD != 0 && i < WORDS - 4; i += 4) {
-        const uint32_t a1 = load_aligned32(words + 4 * (i + 1)), a2 = load_aligned32(words + 4 * (i + 2)),
-                       a3 = load_aligned32(words + 4 * (i + 3)), a4 = load_aligned32(words + 4 * (i + 4));
-        uint8_t* at = out + 4 * i;
-        if ((a0 & a1 & a2 & a3 & a4) == ~uint32_t(0)) {
-        } else if ((a0 | a1 | a2 | a3 | a4) == 0) {
-            for (int k = 0; k < 4; ++k) store_aligned32(at + 4 * k, 0);
-        } else {
-            pair(at, a0, a1, a2);
-            pair(at + 8, a2, a3, a4);
-        }
-        a0 = a4;
-    }
-    for (; i < WORDS - 4; i += 2) {
-        const uint32_t a1 = load_aligned32(words + 4 * (i + 1)), a2 = load_aligned32(words + 4 * (i + 2));
-        pair(out + 4 * i, a0, a1, a2);
-        a0 = a2;
-    }
-    // The last four: the last word gathered bytewise, so that no word past
-    // the row's last mask byte is read.
-    const uint32_t a1 = load_aligned32(words + 4 * (i + 1)), a2 = load_aligned32(words + 4 * (i + 2)),
-                   a3 = load_aligned32(words + 4 * (i + 3));
-    pair(out + 4 * i, a0, a1, a2);
-    mask_word(out + 4 * (i + 2), joined(a2, a3));
-    const uint8_t* last = mask + 4 * (WORDS - 1);
-    mask_word(out + 4 * (WORDS - 1),
-              uint32_t(last[0]) | uint32_t(last[1]) << 8 | uint32_t(last[2]) << 16 | uint32_t(last[3]) << 24);
+// (p · m) / 256 over [p, end), which is not empty; m is never 0 nor 255 here.
+void scale_run(uint8_t* p, uint8_t* end, const uint8_t* m) {
+    do *p = uint8_t((*p * *m++) >> MASK_SHIFT);
+    while (++p != end);
 }
 
 }  // namespace
@@ -161,24 +116,6 @@ void draw_wide_background(int offset) { draw_wide_background(work_buffer, asset_
 
 void apply_tree_mask(uint8_t* dest, const uint8_t* mask, int offset) {
     assert(offset >= 0 && offset < WIDE_PICTURE_WIDTH);
-    // Chosen when compiled: a big-endian processor has no such words to read.
-    if constexpr (!UNALIGNED_WORDS && std::endian::native == std::endian::little) {
-        if (is_aligned32(dest)) {
-            // Rows are whole words apart in both, so every row's mask starts as far from a word.
-            static_assert(PICTURE_WIDTH % 4 == 0 && WIDE_PICTURE_WIDTH % 4 == 0);
-            const uint8_t* first = mask + offset;
-            const auto rows = [&](auto row) {
-                for (int y = 0; y < WIDE_ROWS_DRAWN; ++y)
-                    row(dest + y * PICTURE_WIDTH, first + y * WIDE_PICTURE_WIDTH);
-            };
-            switch (reinterpret_cast<uintptr_t>(first) & 3) {
-            case 0: return rows(mask_row_in_words<0>);
-            case 1: return rows(mask_row_in_words<1>);
-            case 2: return rows(mask_row_in_words<2>);
-            default: return rows(mask_row_in_words<3>);
-            }
-        }
-    }
     for (int y = 0; y < WIDE_ROWS_DRAWN; ++y) {
         uint8_t* out = dest + y * PICTURE_WIDTH;
         const uint8_t* m = mask + y * WIDE_PICTURE_WIDTH + offset;
@@ -186,7 +123,75 @@ void apply_tree_mask(uint8_t* dest, const uint8_t* mask, int offset) {
     }
 }
 
-void apply_tree_mask(int offset) { apply_tree_mask(work_buffer, asset_tree_mask, offset); }
+void apply_tree_mask(int offset) {
+    // Without vectors (the handheld) by the mask's runs; with them sixteen
+    // pixels at a time cost less than a run's turn.
+    if constexpr (!UNALIGNED_WORDS)
+        apply_tree_mask(work_buffer, asset_tree_mask, tree_mask_runs, offset);
+    else
+        apply_tree_mask(work_buffer, asset_tree_mask, offset);
+}
+
+void find_mask_runs(mask_runs& found, const uint8_t* mask) {
+    constexpr int BYTES = mask_runs::BYTES;
+    static_assert(BYTES % (1 << mask_runs::BLOCK_SHIFT) == 0 && mask_runs::MOST <= 65536, "run indices fit 16 bits");
+    found.count = 0;
+    int block = 0;
+    for (int i = 0; i < BYTES;) {
+        int end = i + 1;
+        if (mask[i] == MASK_KEEP) {
+            while (end < BYTES && mask[end] == MASK_KEEP) ++end;
+            i = end;
+            continue;
+        }
+        const bool clears = mask[i] == 0;
+        while (end < BYTES && mask[end] != MASK_KEEP && (mask[end] == 0) == clears) ++end;
+        if (found.count == mask_runs::MOST - 1) {
+            found.count = -1;
+            return;
+        }
+        for (; block < mask_runs::BLOCKS && block << mask_runs::BLOCK_SHIFT < end; ++block)
+            found.next[block] = uint16_t(found.count);
+        found.runs[found.count++] = {uint32_t(i) << 1 | uint32_t(clears), uint32_t(end)};
+        i = end;
+    }
+    found.runs[found.count] = {uint32_t(BYTES) << 1, uint32_t(BYTES)};
+    for (; block < mask_runs::BLOCKS; ++block) found.next[block] = uint16_t(found.count);
+}
+
+void apply_tree_mask(uint8_t* dest, const uint8_t* mask, const mask_runs& runs, int offset) {
+    assert(offset >= 0 && offset < WIDE_PICTURE_WIDTH);
+    if (runs.count < 0) return apply_tree_mask(dest, mask, offset);
+    for (int y = 0; y < WIDE_ROWS_DRAWN; ++y) {
+        // The row's pixels lie under mask bytes from..from + 319: a mask
+        // index is a pixel address once the row's address less `from` is added.
+        const int from = y * WIDE_PICTURE_WIDTH + offset;
+        uint8_t* const row = dest + y * PICTURE_WIDTH;
+        uint8_t* const stop = row + PICTURE_WIDTH;
+        const uintptr_t under = reinterpret_cast<uintptr_t>(row) - uintptr_t(from);
+        const uintptr_t to_mask = reinterpret_cast<uintptr_t>(mask) - under;  // from a pixel to its mask byte
+        const auto pixel = [&](uint32_t index) { return reinterpret_cast<uint8_t*>(under + index); };
+        const mask_runs::run* run = runs.runs + runs.next[from >> mask_runs::BLOCK_SHIFT];
+        while (int(run->end) <= from) ++run;
+        // The first run may have begun on the row before.
+        uint8_t* begin = pixel(run->first >> 1);
+        if (begin < row) begin = row;
+        while (begin < stop) {
+            uint8_t* end = pixel(run->end);
+            if (end > stop) end = stop;
+            if (run->first & 1)
+                clear_run(begin, end);
+            else
+                scale_run(begin, end, reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(begin) + to_mask));
+            ++run;
+            begin = pixel(run->first >> 1);
+        }
+    }
+}
+
+void prepare_tree_mask() {
+    if constexpr (!UNALIGNED_WORDS) find_mask_runs(tree_mask_runs, asset_tree_mask);
+}
 
 void lay_frame(uint8_t* __restrict dest, const uint8_t* __restrict frame) {
     // A select rather than a branch, on distinct buffers: the compiler turns it

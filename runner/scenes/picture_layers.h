@@ -8,6 +8,7 @@ constexpr int STRIP_PICTURE_WIDTH = 512;
 constexpr int STRIP_PICTURE_HEIGHT = 80;
 constexpr int STRIP_TOP_ROW = 80;          // a strip covers rows 80..159
 constexpr int WIDE_PICTURE_WIDTH = 800;
+constexpr int WIDE_PICTURE_HEIGHT = 200;
 constexpr int WIDE_ROWS_DRAWN = 199;       // rows 0..198; row 199 is left alone
 constexpr uint8_t MASK_KEEP = 255;         // tree mask: leave the pixel
 constexpr uint8_t FRAME_SEE_THROUGH = 255; // rose frame: keep what is below
@@ -31,8 +32,33 @@ void draw_wide_background(int offset);
 // Darkens rows 0..198 of dest through an 800-wide mask read like the wide
 // background: 255 keeps, 0 clears, m in between gives (p · m) / 256.
 void apply_tree_mask(uint8_t* dest, const uint8_t* mask, int offset);
-// The built-in tree mask over the work buffer.
+// The built-in tree mask over the work buffer (by its runs once
+// prepare_tree_mask has found them).
 void apply_tree_mask(int offset);
+
+// A mask's runs of bytes that clear (0) or scale (neither 0 nor 255), found
+// once, along the whole mask as its rows are read (each runs on into the
+// next); the bytes between runs keep. Masking by them skips what is kept
+// unread, clears a run a word at a time and multiplies only where the mask
+// scales.
+struct mask_runs {
+    static constexpr int BYTES = WIDE_PICTURE_WIDTH * WIDE_PICTURE_HEIGHT;
+    static constexpr int MOST = 8192;      // a mask with more is applied pixel by pixel
+    static constexpr int BLOCK_SHIFT = 5;  // the index below: a run per 32 mask bytes
+    static constexpr int BLOCKS = BYTES >> BLOCK_SHIFT;
+    struct run {
+        uint32_t first;  // the index of its first byte << 1, | 1 where it clears
+        uint32_t end;    // the index past its last byte
+    };
+    int count = -1;  // -1: not found, or too many
+    run runs[MOST];  // the last one past the end of the mask, to stop at
+    uint16_t next[BLOCKS];  // the first run that ends past each block's first byte
+};
+void find_mask_runs(mask_runs& found, const uint8_t* mask);
+// As apply_tree_mask, for the 800×200 mask `runs` were found in.
+void apply_tree_mask(uint8_t* dest, const uint8_t* mask, const mask_runs& runs, int offset);
+// Finds the built-in tree mask's runs (once, before any frame).
+void prepare_tree_mask();
 
 // Copies every frame pixel that is not see-through (255) over dest.
 void lay_frame(uint8_t* dest, const uint8_t* frame);
