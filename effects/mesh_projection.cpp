@@ -126,7 +126,7 @@ void transform_and_project(const int32_t* vertex, int n, const int32_t* m, proje
     for (int k = 0; k < n; ++k, vertex += VERTEX_WORDS) {
         const int32_t x = vertex[0], y = vertex[1], z = vertex[2];
         projected_vertex& p = out[k];
-        p.z = UNUSABLE_Z;
+        p = {0, 0, UNUSABLE_Z};
         int32_t tx, ty, tz;
         if (NARROW_TRANSFORM && (ones_magnitude(x) | ones_magnitude(y) | ones_magnitude(z)) < narrow_below) {
             // Single multiplies where there is no wide one to spare (see narrow_vertex_bound).
