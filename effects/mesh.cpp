@@ -106,11 +106,13 @@ void walk_with(const projected_vertex& p0, const projected_vertex& p1, const pro
 template <depth_use DEPTH>
 void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const projected_vertex& p2,
                    const drawing& to) {
+    // Counter-clockwise on the screen (y down) is a front face; tested first,
+    // as it drops half the triangles (the corners' x and y are small even
+    // where unusable).
+    if ((p1.x - p0.x) * (p0.y - p2.y) + (p1.y - p0.y) * (p2.x - p0.x) <= 0) return;
     // Usable depths are negative and UNUSABLE_Z is not: one sign test for the three.
     static_assert(UNUSABLE_Z >= 0);
     if ((p0.z & p1.z & p2.z) >= 0) return;
-    // Counter-clockwise on the screen (y down) is a front face.
-    if ((p1.x - p0.x) * (p0.y - p2.y) + (p1.y - p0.y) * (p2.x - p0.x) <= 0) return;
     const int32_t min_y = std::min({p0.y, p1.y, p2.y}), max_y = std::max({p0.y, p1.y, p2.y});
     if (min_y > PICTURE_HEIGHT - 1 || max_y < 0) return;
     // Edge and span ends lie between the corners: wholly left or right of the
@@ -149,7 +151,7 @@ void draw_faces(std::span<const int32_t> mesh, const projected_vertex* vertices,
     const size_t face_count_word = MESH_HEADER_WORDS + VERTEX_WORDS * size_t(mesh[0]);
     const int f = mesh[face_count_word];
     const int32_t* index = mesh.data() + face_count_word + 1;
-    for (int k = 0; k < f; ++k, index += TRIANGLE_WORDS)
+    for (const int32_t* const end = index + f * TRIANGLE_WORDS; index != end; index += TRIANGLE_WORDS)
         draw_triangle<DEPTH>(vertices[index[0]], vertices[index[1]], vertices[index[2]], to);
 }
 

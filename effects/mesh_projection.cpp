@@ -53,13 +53,15 @@ int32_t saturate_int32(int64_t v) {
 // (a · b) / 4096 truncated toward zero, formed wide so that no product overflows.
 int64_t mul_fx12_trunc(int32_t a, int32_t b) { return int64_t(a) * b / FX12_ONE; }
 
-// Where a 64-bit sum takes two instructions and a truncated 64-bit quotient
-// several (32-bit ARM), vertices are transformed in single multiplies where
-// that is exact; elsewhere the wide products cost no more.
+// 32-bit ARM (the handheld): a 64-bit sum takes two instructions, a
+// truncated 64-bit quotient several, and there are no vector lanes. There,
+// vertices are transformed in single multiplies where that is exact, and
+// indices checked a triangle at a time; elsewhere wide products cost no more
+// and the check runs in vector lanes.
 #if defined(__arm__)
-constexpr bool NARROW_TRANSFORM = true;
+constexpr bool SCALAR_WORDS = true;
 #else
-constexpr bool NARROW_TRANSFORM = false;
+constexpr bool SCALAR_WORDS = false;
 #endif
 
 // Vertices whose words all have magnitudes of at most 2^k, through a matrix
@@ -111,24 +113,30 @@ bool mesh_is_valid(std::span<const int32_t> mesh) {
     if (f < 0 || int64_t(mesh.size() - face_count_word - 1) / TRIANGLE_WORDS < f) return false;
     const int32_t* index = mesh.data() + face_count_word + 1;
     const int32_t* const end = index + f * TRIANGLE_WORDS;
-    // No early exit: the whole check is one compare per index in vector
-    // lanes, or a load, a compare and an or where there are none.
+    // No early exit: the whole check is one compare per index, in vector
+    // lanes or (see SCALAR_WORDS) three indices loaded at once.
     uint32_t outside = 0;
-    for (; index != end; ++index) outside |= uint32_t(*index) >= uint32_t(n);
+    if constexpr (SCALAR_WORDS) {
+        for (; index != end; index += TRIANGLE_WORDS)
+            outside |= (uint32_t(index[0]) >= uint32_t(n)) | (uint32_t(index[1]) >= uint32_t(n)) |
+                       (uint32_t(index[2]) >= uint32_t(n));
+    } else {
+        for (; index != end; ++index) outside |= uint32_t(*index) >= uint32_t(n);
+    }
     return outside == 0;
 }
 
 void transform_and_project(const int32_t* vertex, int n, const int32_t* m, projected_vertex* out,
                            depth_range& range) {
-    const uint32_t narrow_below = NARROW_TRANSFORM ? narrow_vertex_bound(m) : 0;
+    const uint32_t narrow_below = SCALAR_WORDS ? narrow_vertex_bound(m) : 0;
     // Kept in registers: `range` might share memory with `out`.
     int32_t nearest = range.nearest, farthest = range.farthest;
     for (int k = 0; k < n; ++k, vertex += VERTEX_WORDS) {
         const int32_t x = vertex[0], y = vertex[1], z = vertex[2];
         projected_vertex& p = out[k];
-        p.z = UNUSABLE_Z;
+        p = {0, 0, UNUSABLE_Z};
         int32_t tx, ty, tz;
-        if (NARROW_TRANSFORM && (ones_magnitude(x) | ones_magnitude(y) | ones_magnitude(z)) < narrow_below) {
+        if (SCALAR_WORDS && (ones_magnitude(x) | ones_magnitude(y) | ones_magnitude(z)) < narrow_below) {
             // Single multiplies where there is no wide one to spare (see narrow_vertex_bound).
             tx = fx12_trunc(m[0] * x) + fx12_trunc(m[1] * y) + fx12_trunc(m[2] * z) + int32_t(TRANSLATION_TO_FX16) * m[3];
             ty = fx12_trunc(m[4] * x) + fx12_trunc(m[5] * y) + fx12_trunc(m[6] * z) + int32_t(TRANSLATION_TO_FX16) * m[7];
