@@ -10,8 +10,11 @@ constexpr uint64_t fill_pattern(uint8_t value) { return 0x0101010101010101u * va
 
 // n >= 1 bytes at p from an 8-byte pattern, in 8-, 4- or single-byte stores
 // that may overlap inside the span: a handful of instructions where a
-// library fill costs dozens. Without unaligned stores: bytes and a halfword
-// up to a word boundary, then words.
+// library fill costs dozens. Without unaligned stores: a byte and a halfword
+// up to a word boundary, words up to the last one the span ends in, then a
+// halfword and a byte, each store taken or skipped by a bit of an address
+// alone (no count to keep), so that a short span costs few more
+// instructions than it has words.
 inline void fill_bytes(uint8_t* p, int32_t n, uint64_t pattern) {
     if constexpr (!UNALIGNED_WORDS) {
         const uint8_t value = uint8_t(pattern);
@@ -21,11 +24,15 @@ inline void fill_bytes(uint8_t* p, int32_t n, uint64_t pattern) {
             p[n - 1] = value;
             return;
         }
-        if (reinterpret_cast<uintptr_t>(p) & 1) *p++ = value, --n;
-        if (reinterpret_cast<uintptr_t>(p) & 2) store_aligned16(p, uint16_t(pattern)), p += 2, n -= 2;
-        for (; n >= 4; n -= 4, p += 4) store_aligned32(p, uint32_t(pattern));
-        if (n & 2) store_aligned16(p, uint16_t(pattern)), p += 2;
-        if (n & 1) *p = value;
+        uintptr_t at = reinterpret_cast<uintptr_t>(p);
+        const uintptr_t end = at + uint32_t(n);
+        if (at & 1) *reinterpret_cast<uint8_t*>(at++) = value;
+        if (at & 2) store_aligned16(reinterpret_cast<void*>(at), uint16_t(pattern)), at += 2;
+        // Aligned now and, as n >= 4, no further than the word the span ends in.
+        const uintptr_t last_word = end & ~uintptr_t(3);
+        for (; at != last_word; at += 4) store_aligned32(reinterpret_cast<void*>(at), uint32_t(pattern));
+        if (end & 2) store_aligned16(reinterpret_cast<void*>(last_word), uint16_t(pattern));
+        if (end & 1) reinterpret_cast<uint8_t*>(end)[-1] = value;
     } else if (n < 4) {
         const uint8_t value = uint8_t(pattern);
         p[0] = value;

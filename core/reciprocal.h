@@ -55,22 +55,62 @@ struct byte_weight_divisor {
     constexpr uint32_t divide(uint32_t n) const { return uint32_t(n * m >> SHIFT); }
 };
 
-// Numerators |n| < 2^31 over one divisor d >= 1 that many of them share (a
-// vertex's distance for both its screen coordinates): one unsigned division
-// for r = floor((2^32 - 1) / d), then per numerator a multiply and at most
-// one correction. Why one is enough, with N = |n| and q = floor(N / d):
-// r <= 2^32 / d keeps N·r / 2^32 <= N / d, and r > (2^32 - 1) / d - 1 keeps
-// it above N / d - N·(1 + 1/d) / 2^32 >= N / d - 1 for N < 2^31; so
-// floor(N·r / 2^32) is q or q - 1, and the remainder tells which.
+// Seeds for reciprocals of normalised divisors D (2^31 <= D < 2^32), by D's
+// bits 30..23, i: floor(2^40 / (257 + i)), below 2^63 / D for every D of
+// the bucket, by at most a 257th.
+struct reciprocal_seed_lookup {
+    uint32_t value[256];
+};
+inline constexpr reciprocal_seed_lookup reciprocal_seeds = [] {
+    reciprocal_seed_lookup table{};
+    for (uint64_t i = 0; i < 256; ++i) table.value[i] = uint32_t((uint64_t(1) << 40) / (257 + i));
+    return table;
+}();
+
+// A number r below 2^32 / d, for 1 <= d < 2^31, by δ < 8 (δ < 1.002 for
+// d >= 4096), without a division: d shifted up to D = d · 2^e, whose top bit
+// is set; y below Y = 2^63 / D from the seed, then two Newton steps
+// y + y·(1 - D·y / 2^63). Each keeps y below Y: with ε = 1 - y / Y, the
+// exact step leaves ε², and its truncations (to error / 2^32, and the
+// product's floor) cost under 3 units, 3·2^-31 of Y at most; so ε goes from
+// 1/257 to under 2^-15 and then under 2^-29, y within 7 units of Y; and r =
+// y / 2^(31 - e), truncated, is below 2^32 / d by δ < 1 + 7 / 2^(31 - e).
+constexpr uint32_t reciprocal_below(uint32_t d) {
+    uint32_t normalised = d;
+    int e = 0;
+    // Five halving steps, written out: each a compare and two conditional
+    // instructions where there is no count-leading-zeros.
+    const auto up = [&](int step) {
+        if (normalised < uint32_t(1) << (32 - step)) normalised <<= step, e += step;
+    };
+    up(16), up(8), up(4), up(2), up(1);
+    uint32_t y = reciprocal_seeds.value[(normalised >> 23) - 256];
+    for (int k = 0; k < 2; ++k) {
+        const uint64_t error = (uint64_t(1) << 63) - uint64_t(normalised) * y;
+        y += uint32_t((uint64_t(y) * uint32_t(error >> 32)) >> 31);
+    }
+    return y >> (31 - e);
+}
+
+// Numerators |n| < 2^31 over one divisor 1 <= d < 2^31 that many of them
+// share (a vertex's distance for both its screen coordinates): per
+// numerator a multiply by r = reciprocal_below(d) and a correction or two,
+// where a library division costs dozens of instructions. With N = |n| and
+// r = 2^32 / d - δ: floor(N·r / 2^32) > N / d - N·δ / 2^32 - 1 > N / d -
+// δ / 2 - 1, and it is at most N / d (r < 2^32 / d), so it is q = floor(N / d)
+// less at most 4, and less at most 1 for d >= 4096; the remainder counts the
+// steps up.
 struct shared_divisor {
     uint32_t d, r;
-    explicit constexpr shared_divisor(int32_t divisor) : d(uint32_t(divisor)), r(~uint32_t(0) / uint32_t(divisor)) {}
+    explicit constexpr shared_divisor(int32_t divisor) : d(uint32_t(divisor)), r(reciprocal_below(uint32_t(divisor))) {}
     // n / d truncated toward zero.
     constexpr int32_t divide(int32_t n) const {
-        const uint32_t magnitude = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
+        // The sign taken off and put back by an exclusive or and a subtraction, no branch.
+        const uint32_t sign = uint32_t(n >> 31);
+        const uint32_t magnitude = (uint32_t(n) ^ sign) - sign;
         uint32_t q = uint32_t((uint64_t(magnitude) * r) >> 32);
-        if (magnitude - q * d >= d) ++q;
-        return n < 0 ? -int32_t(q) : int32_t(q);
+        for (uint32_t rest = magnitude - q * d; rest >= d; rest -= d) ++q;
+        return int32_t((q ^ sign) - sign);
     }
 };
 

@@ -59,6 +59,16 @@ void blur_line(const uint8_t* s, uint8_t* d, int length, Step step, int n) {
     }
 }
 
+// The padded columns first..last-1 of a line at buffer column x that are
+// laid down: only the first 320, left margin included, and only those that
+// land inside the buffer's columns.
+struct column_span {
+    int first, last;
+};
+column_span laid_columns(int x) {
+    return {x < 0 ? -x : 0, x + TEXT_WIDTH > PICTURE_WIDTH ? PICTURE_WIDTH - x : TEXT_WIDTH};
+}
+
 }  // namespace
 
 void build_division_table() {
@@ -81,47 +91,54 @@ void box_blur_vertical(const uint8_t* src, uint8_t* dst, int src_x, int src_y, i
 }
 
 void draw_text_bitmap(uint8_t* dest, const uint8_t* text, int x, int y, int strength) {
-    const bool sharp = strength <= 1;
-    uint8_t* rows = sharp ? blurred_rows : sharp_rows;
+    if (strength <= 1) {
+        const auto [first, last] = laid_columns(x);
+        // Sharp: the margins add nothing, so the text's own columns are added
+        // from the bitmap as it is.
+        const int from = first > TEXT_MARGIN ? first : TEXT_MARGIN;
+        const int to = last < TEXT_MARGIN + TEXT_WIDTH ? last : TEXT_MARGIN + TEXT_WIDTH;
+        if (from >= to) return;
+        for (int i = 0; i < TEXT_HEIGHT; ++i) {
+            const int row = y + i;
+            if (row < 0 || row >= PICTURE_HEIGHT) continue;
+            add_saturated(dest + row * PICTURE_WIDTH + x + from, text + i * TEXT_WIDTH + (from - TEXT_MARGIN), to - from);
+        }
+        return;
+    }
     for (int i = 0; i < TEXT_HEIGHT; ++i) {
-        uint8_t* row = rows + i * SCRATCH_WIDTH;
+        uint8_t* row = sharp_rows + i * SCRATCH_WIDTH;
         std::memset(row, 0, TEXT_MARGIN);
         std::memcpy(row + TEXT_MARGIN, text + i * TEXT_WIDTH, TEXT_WIDTH);
         std::memset(row + TEXT_MARGIN + TEXT_WIDTH, 0, TEXT_MARGIN);
     }
-    if (!sharp) {
-        // Wider boxes than the padded row are outside what the schedule asks.
-        const int n = strength < SCRATCH_WIDTH ? strength : SCRATCH_WIDTH, h = n / 2;
-        for (int i = 0; i < TEXT_HEIGHT; ++i) {
-            const uint8_t* sharp_row = sharp_rows + i * SCRATCH_WIDTH;
-            uint8_t* blurred_row = blurred_rows + i * SCRATCH_WIDTH;
-            // The row's ink lies in words first..last (by whole words; none: a
-            // row without ink blurs to zeros, every pre-divided 0 being 0).
-            constexpr int FIRST_WORD = TEXT_MARGIN / 4, END_WORD = (TEXT_MARGIN + TEXT_WIDTH) / 4;
-            int first = FIRST_WORD, last = END_WORD - 1;
-            while (first < END_WORD && load_aligned32(sharp_row + 4 * first) == 0) ++first;
-            if (first == END_WORD) {
-                std::memset(blurred_row, 0, SCRATCH_WIDTH);
-                continue;
-            }
-            while (load_aligned32(sharp_row + 4 * last) == 0) --last;
-            // Output j sums inputs j + h - n + 1 .. j + h: outside from..to-1
-            // every window misses the ink, and inside it the blur of the
-            // stretch alone is the blur of the row (what lies beyond is 0).
-            int from = 4 * first - h, to = 4 * last + 3 - h + n;
-            if (from < 0) from = 0;
-            if (to > SCRATCH_WIDTH) to = SCRATCH_WIDTH;
-            if (to - from < n) from = 0, to = SCRATCH_WIDTH;
-            std::memset(blurred_row, 0, size_t(from));
-            blur_line(sharp_row + from, blurred_row + from, to - from, std::integral_constant<int, 1>{}, n);
-            std::memset(blurred_row + to, 0, size_t(SCRATCH_WIDTH - to));
+    // Wider boxes than the padded row are outside what the schedule asks.
+    const int n = strength < SCRATCH_WIDTH ? strength : SCRATCH_WIDTH, h = n / 2;
+    for (int i = 0; i < TEXT_HEIGHT; ++i) {
+        const uint8_t* sharp_row = sharp_rows + i * SCRATCH_WIDTH;
+        uint8_t* blurred_row = blurred_rows + i * SCRATCH_WIDTH;
+        // The row's ink lies in words ink_first..ink_last (by whole words;
+        // none: a row without ink blurs to zeros, every pre-divided 0 being 0).
+        constexpr int FIRST_WORD = TEXT_MARGIN / 4, END_WORD = (TEXT_MARGIN + TEXT_WIDTH) / 4;
+        int ink_first = FIRST_WORD, ink_last = END_WORD - 1;
+        while (ink_first < END_WORD && load_aligned32(sharp_row + 4 * ink_first) == 0) ++ink_first;
+        if (ink_first == END_WORD) {
+            std::memset(blurred_row, 0, SCRATCH_WIDTH);
+            continue;
         }
+        while (load_aligned32(sharp_row + 4 * ink_last) == 0) --ink_last;
+        // Output j sums inputs j + h - n + 1 .. j + h: outside from..to-1
+        // every window misses the ink, and inside it the blur of the
+        // stretch alone is the blur of the row (what lies beyond is 0).
+        int from = 4 * ink_first - h, to = 4 * ink_last + 3 - h + n;
+        if (from < 0) from = 0;
+        if (to > SCRATCH_WIDTH) to = SCRATCH_WIDTH;
+        if (to - from < n) from = 0, to = SCRATCH_WIDTH;
+        std::memset(blurred_row, 0, size_t(from));
+        blur_line(sharp_row + from, blurred_row + from, to - from, std::integral_constant<int, 1>{}, n);
+        std::memset(blurred_row + to, 0, size_t(SCRATCH_WIDTH - to));
     }
 
-    // Only the first 320 padded columns are laid down, left margin included;
-    // pixels that would fall outside the buffer's columns are dropped.
-    const int first = x < 0 ? -x : 0;
-    const int last = x + TEXT_WIDTH > PICTURE_WIDTH ? PICTURE_WIDTH - x : TEXT_WIDTH;
+    const auto [first, last] = laid_columns(x);
     if (first >= last) return;
     for (int i = 0; i < TEXT_HEIGHT; ++i) {
         const int row = y + i;

@@ -86,6 +86,7 @@ struct drawing {
     const depth_colours& colours;
     int32_t* depths;    // DEPTH_TESTED
     depth_keys* keys;   // DEPTH_KEYED
+    uint64_t pattern;   // DEPTH_IGNORED: the one colour in every byte, made once per call
 };
 
 // The triangle's spans into the sink that INSIDE (no span needs clipping)
@@ -105,9 +106,13 @@ void walk_with(const projected_vertex& p0, const projected_vertex& p1, const pro
 template <depth_use DEPTH>
 void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const projected_vertex& p2,
                    const drawing& to) {
-    if (p0.z == UNUSABLE_Z || p1.z == UNUSABLE_Z || p2.z == UNUSABLE_Z) return;
-    // Counter-clockwise on the screen (y down) is a front face.
+    // Counter-clockwise on the screen (y down) is a front face; tested first,
+    // as it drops half the triangles (the corners' x and y are small even
+    // where unusable).
     if ((p1.x - p0.x) * (p0.y - p2.y) + (p1.y - p0.y) * (p2.x - p0.x) <= 0) return;
+    // Usable depths are negative and UNUSABLE_Z is not: one sign test for the three.
+    static_assert(UNUSABLE_Z >= 0);
+    if ((p0.z & p1.z & p2.z) >= 0) return;
     const int32_t min_y = std::min({p0.y, p1.y, p2.y}), max_y = std::max({p0.y, p1.y, p2.y});
     if (min_y > PICTURE_HEIGHT - 1 || max_y < 0) return;
     // Edge and span ends lie between the corners: wholly left or right of the
@@ -116,8 +121,8 @@ void draw_triangle(const projected_vertex& p0, const projected_vertex& p1, const
     if (max_x < 0 || min_x > PICTURE_WIDTH - 1) return;
     const bool inside = min_x >= 0 && max_x <= PICTURE_WIDTH - 1;
     if constexpr (DEPTH == DEPTH_IGNORED) {
-        const uint64_t pattern = fill_pattern(to.colours.table[0]);
-        walk_with(p0, p1, p2, inside, [&](auto in) { return covered<decltype(in)::value, byte_rows>{{to.dest, pattern}}; });
+        walk_with(p0, p1, p2, inside,
+                  [&](auto in) { return covered<decltype(in)::value, byte_rows>{{to.dest, to.pattern}}; });
     } else if constexpr (DEPTH == DEPTH_KEYED) {
         // Every depth drawn lies between the corners' too (edge and span
         // steps are truncated toward zero).
@@ -146,17 +151,22 @@ void draw_faces(std::span<const int32_t> mesh, const projected_vertex* vertices,
     const size_t face_count_word = MESH_HEADER_WORDS + VERTEX_WORDS * size_t(mesh[0]);
     const int f = mesh[face_count_word];
     const int32_t* index = mesh.data() + face_count_word + 1;
-    for (int k = 0; k < f; ++k, index += TRIANGLE_WORDS)
+    for (const int32_t* const end = index + f * TRIANGLE_WORDS; index != end; index += TRIANGLE_WORDS)
         draw_triangle<DEPTH>(vertices[index[0]], vertices[index[1]], vertices[index[2]], to);
+}
+
+// A mesh known to be valid through matrix `m`.
+template <depth_use DEPTH>
+void draw_valid_triangles(std::span<const int32_t> mesh, const int32_t* m, const drawing& to) {
+    depth_range unused;
+    transform_and_project(mesh.data() + MESH_HEADER_WORDS, mesh[0], m, projected, unused);
+    draw_faces<DEPTH>(mesh, projected, to);
 }
 
 // A mesh through matrix `m`; a malformed one draws nothing.
 template <depth_use DEPTH>
 void draw_triangles(std::span<const int32_t> mesh, const int32_t* m, const drawing& to) {
-    if (!mesh_is_valid(mesh)) return;
-    depth_range unused;
-    transform_and_project(mesh.data() + MESH_HEADER_WORDS, mesh[0], m, projected, unused);
-    draw_faces<DEPTH>(mesh, projected, to);
+    if (mesh_is_valid(mesh)) draw_valid_triangles<DEPTH>(mesh, m, to);
 }
 
 // Whether each of one call's meshes is valid, a mesh placed more than once
@@ -212,21 +222,22 @@ void clear_zbuffer() { clear_depths(zbuffer); }
 
 void draw_mesh(std::span<const int32_t> mesh, uint8_t* dest, const uint8_t* depth_colour_table) {
     learn_colours(table_colours, depth_colour_table);
-    draw_triangles<DEPTH_TESTED>(mesh, current_matrix, {dest, table_colours, zbuffer, nullptr});
+    draw_triangles<DEPTH_TESTED>(mesh, current_matrix, {dest, table_colours, zbuffer, nullptr, 0});
 }
 
 void draw_meshes(std::span<const placed_mesh> meshes, uint8_t* dest, const uint8_t* depth_colour_table) {
     learn_colours(table_colours, depth_colour_table);
     // With one colour at every depth only the triangles' coverage shows.
+    const mesh_validity valid(meshes);
     if (table_colours.one_colour) {
-        for (const placed_mesh& placed : meshes)
-            draw_triangles<DEPTH_IGNORED>(placed.mesh, placed.matrix, {dest, table_colours, nullptr, nullptr});
+        const drawing to{dest, table_colours, nullptr, nullptr, fill_pattern(table_colours.table[0])};
+        for (size_t k = 0; k < meshes.size(); ++k)
+            if (valid(k)) draw_valid_triangles<DEPTH_IGNORED>(meshes[k].mesh, meshes[k].matrix, to);
         return;
     }
     depth_range range;
-    const mesh_validity valid(meshes);
     if (project_meshes(meshes, valid, range) && prepare_keys(frame_keys, table_colours, range)) {
-        const drawing to{dest, table_colours, nullptr, &frame_keys};
+        const drawing to{dest, table_colours, nullptr, &frame_keys, 0};
         int used = 0;
         for (size_t k = 0; k < meshes.size(); ++k) {
             if (!valid(k)) continue;
@@ -237,6 +248,8 @@ void draw_meshes(std::span<const placed_mesh> meshes, uint8_t* dest, const uint8
         return;
     }
     clear_depths(frame_depths);
-    for (const placed_mesh& placed : meshes)
-        draw_triangles<DEPTH_TESTED>(placed.mesh, placed.matrix, {dest, table_colours, frame_depths, nullptr});
+    for (size_t k = 0; k < meshes.size(); ++k)
+        if (valid(k))
+            draw_valid_triangles<DEPTH_TESTED>(meshes[k].mesh, meshes[k].matrix,
+                                               {dest, table_colours, frame_depths, nullptr, 0});
 }

@@ -53,6 +53,40 @@ int32_t saturate_int32(int64_t v) {
 // (a · b) / 4096 truncated toward zero, formed wide so that no product overflows.
 int64_t mul_fx12_trunc(int32_t a, int32_t b) { return int64_t(a) * b / FX12_ONE; }
 
+// 32-bit ARM (the handheld): a 64-bit sum takes two instructions, a
+// truncated 64-bit quotient several, and there are no vector lanes. There,
+// vertices are transformed in single multiplies where that is exact, and
+// indices checked a triangle at a time; elsewhere wide products cost no more
+// and the check runs in vector lanes.
+#if defined(__arm__)
+constexpr bool SCALAR_WORDS = true;
+#else
+constexpr bool SCALAR_WORDS = false;
+#endif
+
+// Vertices whose words all have magnitudes of at most 2^k, through a matrix
+// whose nine rotation entries keep every product m·v within 32 bits and
+// whose translation is at most 2^26 (1/4096 units), give the same sums in
+// 32 bits as in 64: each truncated product is below 2^19, three of them and
+// 16·2^26 below 2^31. The bound 2^k for one matrix, or 0 where its
+// translation is too large; a vertex is within it when the ones' complement
+// magnitudes of its words, or'ed, are below it.
+constexpr int64_t NARROW_TRANSLATION_LIMIT = int64_t(1) << 26;
+[[maybe_unused]] uint32_t narrow_vertex_bound(const int32_t* m) {
+    for (const int k : {3, 7, 11})
+        if (m[k] > NARROW_TRANSLATION_LIMIT || m[k] < -NARROW_TRANSLATION_LIMIT) return 0;
+    int64_t largest = 0;
+    for (const int k : {0, 1, 2, 4, 5, 6, 8, 9, 10}) largest = std::max(largest, m[k] < 0 ? -int64_t(m[k]) : int64_t(m[k]));
+    constexpr int64_t PRODUCT_LIMIT = std::numeric_limits<int32_t>::max();
+    int k = 31;
+    while (k > 0 && largest << k > PRODUCT_LIMIT) --k;
+    return uint32_t(1) << k;
+}
+[[maybe_unused]] inline uint32_t ones_magnitude(int32_t v) { return uint32_t(v ^ (v >> 31)); }
+// p / 4096 truncated toward zero: negative products biased by 4095 before the
+// shift, the bias made from the sign alone (two instructions, no compare).
+[[maybe_unused]] inline int32_t fx12_trunc(int32_t p) { return (p + int32_t(uint32_t(p >> 31) >> (32 - FX12_SHIFT))) >> FX12_SHIFT; }
+
 enum axis { AXIS_X, AXIS_Y, AXIS_Z };
 
 void rotate(axis about, float angle) {
@@ -81,30 +115,55 @@ bool mesh_is_valid(std::span<const int32_t> mesh) {
     const int64_t f = mesh[face_count_word];
     if (f < 0 || int64_t(mesh.size() - face_count_word - 1) / TRIANGLE_WORDS < f) return false;
     const int32_t* index = mesh.data() + face_count_word + 1;
-    // No early exit: the whole check is one compare per index in vector lanes.
+    const int32_t* const end = index + f * TRIANGLE_WORDS;
+    // No early exit: the whole check is one compare per index, in vector
+    // lanes or (see SCALAR_WORDS) three indices loaded at once.
     uint32_t outside = 0;
-    for (int64_t k = 0; k < f * TRIANGLE_WORDS; ++k) outside |= uint32_t(index[k]) >= uint32_t(n);
+    if constexpr (SCALAR_WORDS) {
+        for (; index != end; index += TRIANGLE_WORDS)
+            outside |= (uint32_t(index[0]) >= uint32_t(n)) | (uint32_t(index[1]) >= uint32_t(n)) |
+                       (uint32_t(index[2]) >= uint32_t(n));
+    } else {
+        for (; index != end; ++index) outside |= uint32_t(*index) >= uint32_t(n);
+    }
     return outside == 0;
 }
 
 void transform_and_project(const int32_t* vertex, int n, const int32_t* m, projected_vertex* out,
                            depth_range& range) {
+    const uint32_t narrow_below = SCALAR_WORDS ? narrow_vertex_bound(m) : 0;
+    // Kept in registers: `range` might share memory with `out`.
+    int32_t nearest = range.nearest, farthest = range.farthest;
     for (int k = 0; k < n; ++k, vertex += VERTEX_WORDS) {
         const int32_t x = vertex[0], y = vertex[1], z = vertex[2];
-        const int64_t tx = mul_fx12_trunc(m[0], x) + mul_fx12_trunc(m[1], y) + mul_fx12_trunc(m[2], z) +
-                           TRANSLATION_TO_FX16 * m[3];
-        const int64_t ty = mul_fx12_trunc(m[4], x) + mul_fx12_trunc(m[5], y) + mul_fx12_trunc(m[6], z) +
-                           TRANSLATION_TO_FX16 * m[7];
-        const int64_t tz = mul_fx12_trunc(m[8], x) + mul_fx12_trunc(m[9], y) + mul_fx12_trunc(m[10], z) +
-                           TRANSLATION_TO_FX16 * m[11];
         projected_vertex& p = out[k];
-        p.z = UNUSABLE_Z;
+        p = {0, 0, UNUSABLE_Z};
+        int32_t tx, ty, tz;
+        if (SCALAR_WORDS && (ones_magnitude(x) | ones_magnitude(y) | ones_magnitude(z)) < narrow_below) {
+            // Single multiplies where there is no wide one to spare (see narrow_vertex_bound).
+            tx = fx12_trunc(m[0] * x) + fx12_trunc(m[1] * y) + fx12_trunc(m[2] * z) + int32_t(TRANSLATION_TO_FX16) * m[3];
+            ty = fx12_trunc(m[4] * x) + fx12_trunc(m[5] * y) + fx12_trunc(m[6] * z) + int32_t(TRANSLATION_TO_FX16) * m[7];
+            tz = fx12_trunc(m[8] * x) + fx12_trunc(m[9] * y) + fx12_trunc(m[10] * z) + int32_t(TRANSLATION_TO_FX16) * m[11];
+        } else {
+            const int64_t wide_x = mul_fx12_trunc(m[0], x) + mul_fx12_trunc(m[1], y) + mul_fx12_trunc(m[2], z) +
+                                   TRANSLATION_TO_FX16 * m[3];
+            const int64_t wide_y = mul_fx12_trunc(m[4], x) + mul_fx12_trunc(m[5], y) + mul_fx12_trunc(m[6], z) +
+                                   TRANSLATION_TO_FX16 * m[7];
+            const int64_t wide_z = mul_fx12_trunc(m[8], x) + mul_fx12_trunc(m[9], y) + mul_fx12_trunc(m[10], z) +
+                                   TRANSLATION_TO_FX16 * m[11];
+            // Beyond 32 bits is beyond every limit below.
+            if (wide_z > -NEAR_Z || wide_z <= FAR_Z) continue;
+            if (wide_x > PROJECTABLE_LIMIT || wide_x < -PROJECTABLE_LIMIT || wide_y > PROJECTABLE_LIMIT ||
+                wide_y < -PROJECTABLE_LIMIT)
+                continue;
+            tx = int32_t(wide_x), ty = int32_t(wide_y), tz = int32_t(wide_z);
+        }
         if (tz > -NEAR_Z || tz <= FAR_Z) continue;
         if (tx > PROJECTABLE_LIMIT || tx < -PROJECTABLE_LIMIT || ty > PROJECTABLE_LIMIT || ty < -PROJECTABLE_LIMIT)
             continue;
         // |z'| = -z' here: the camera looks down -z.
         const int32_t distance = int32_t(-tz);
-        int32_t sx = PROJECTION_SCALE * int32_t(tx), sy = -PROJECTION_SCALE * int32_t(ty);
+        int32_t sx = PROJECTION_SCALE * tx, sy = -PROJECTION_SCALE * ty;
         if constexpr (HARDWARE_DIVIDE) {
             sx = sx / distance + CENTRE_X;
             sy = sy / distance + CENTRE_Y;
@@ -115,10 +174,11 @@ void transform_and_project(const int32_t* vertex, int n, const int32_t* m, proje
             sy = by_distance.divide(sy) + CENTRE_Y;
         }
         if (sx > SCREEN_GUARD || sx < -SCREEN_GUARD || sy > SCREEN_GUARD || sy < -SCREEN_GUARD) continue;
-        p = {sx, sy, int32_t(tz)};
-        range.nearest = std::max(range.nearest, p.z);
-        range.farthest = std::min(range.farthest, p.z);
+        p = {sx, sy, tz};
+        nearest = std::max(nearest, tz);
+        farthest = std::min(farthest, tz);
     }
+    range = {nearest, farthest};
 }
 
 }  // namespace mesh_detail

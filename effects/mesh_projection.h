@@ -39,11 +39,16 @@ constexpr int32_t DEPTH_COLOUR_MASK = 255;
 
 inline int32_t level_of(int32_t depth) { return (depth - 1) >> DEPTH_COLOUR_SHIFT; }
 
+// An unusable vertex is at (0, 0): every vertex's x and y lie within the
+// screen guard, so that a triangle's cross product never overflows, whether
+// or not its corners are usable.
 struct projected_vertex {
     int32_t x;  // screen pixels
     int32_t y;
     int32_t z;  // camera-space z (16.16), UNUSABLE_Z if the vertex cannot be drawn
+    int32_t pad = 0;  // to 16 bytes, so that an index becomes an address by a shift
 };
+static_assert(sizeof(projected_vertex) == 16);
 
 // Room for the vertices of a frame's meshes, transformed together where the
 // depths they reach are needed before any is drawn.

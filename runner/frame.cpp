@@ -57,7 +57,7 @@ void prepare_scene_tables() {
     crawler_init();
     build_division_table();
     prepare_texture_maps();
-    prepare_tree_mask();
+    prepare_forest_layers();
     // The spiked ball is stored big-endian; turn it to native order once per
     // process (a big-endian processor reads it as it is).
     static bool ball_swapped = std::endian::native == std::endian::big;

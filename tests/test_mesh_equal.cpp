@@ -180,6 +180,41 @@ TEST(MeshEqual, BuiltInAndRandomMeshesDrawAsBefore) {
     }
 }
 
+// Corners at the magnitudes where a transform's products first need more than
+// 32 bits (2^18 through a matrix of scale up to 2, 2^17 past it), just
+// inside and just past them, through matrices at and beyond those scales,
+// turned so that every entry is used, with translations near the largest a
+// 32-bit sum takes: the pixels and depths of the wide transform.
+TEST(MeshEqual, CornersAtTheLimitsOfNarrowProductsDrawAsBefore) {
+    struct matrix_case {
+        int32_t scale, turn, translate_z;  // 4096 = 1; the translation in 1/4096 units
+        bool draws;                        // in front of the wall (the far ones lie beyond the empty depth)
+    };
+    const matrix_case matrices[] = {
+        {4096, 0, -20 * 4096, true},      {8191, 0, -20 * 4096, true},          {8192, 0, -20 * 4096, true},
+        {8191, 2000, -24 * 4096, true},   {-8191, 0, -20 * 4096, true},         {6000, -6000, -20 * 4096, true},
+        {16383, 100, -24 * 4096, true},   {8191, 0, -(1 << 26), false},         {8191, 0, -(1 << 26) - 1, false},
+    };
+    std::vector<int32_t> corners;
+    for (const int32_t edge : {(1 << 17) - 1, 1 << 17, (1 << 17) + 1, (1 << 18) - 1, 1 << 18, (1 << 18) + 1})
+        for (const int32_t sign : {1, -1}) {
+            const int32_t v = sign * edge;
+            const std::vector<int32_t> triangle = {v, v, v, -v, v, -v / 2, 0, -v, v / 3};
+            corners.insert(corners.end(), triangle.begin(), triangle.end());
+            const std::vector<int32_t> facing = {v, -v, -v, -v, -v, v, 0, v, 0};
+            corners.insert(corners.end(), facing.begin(), facing.end());
+        }
+    for (const matrix_case& c : matrices) {
+        matrix_identity();
+        current_matrix[0] = current_matrix[5] = current_matrix[10] = c.scale;
+        current_matrix[1] = c.turn, current_matrix[4] = -c.turn;
+        current_matrix[6] = c.turn / 2, current_matrix[9] = -c.turn / 2;
+        current_matrix[11] = c.translate_z;
+        EXPECT_EQ(expect_same_drawing(triangles(corners), "corners at the limits") > 0, c.draws)
+            << c.scale << " " << c.turn << " " << c.translate_z;
+    }
+}
+
 // Several meshes in one call against one draw_mesh after another: two
 // spiked balls that overlap and cross the picture's edges, with each table
 // (one colour throughout skips the depth test altogether).

@@ -104,3 +104,29 @@ TEST(Reciprocal, QuotientsBelow512EqualTheDivision) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Reciprocal, ReciprocalWithoutDivisionStaysJustBelowTheQuotient) {
+    // Every divisor up to 2^20 (every seed bucket at many shifts), a spread
+    // to the largest, and each power of two with its neighbours: r below
+    // 2^32 / d by less than 8, and by less than 1.002 from 4096 on (the
+    // vertex distances), which is what keeps the shared divisor's
+    // corrections to one there.
+    const auto check = [](uint32_t d) {
+        const uint64_t r = reciprocal_below(d), whole = uint64_t(1) << 32;
+        ASSERT_LT(r * d, whole) << d;
+        const uint64_t shortfall = whole - r * d;  // δ · d
+        ASSERT_LT(shortfall, 8 * uint64_t(d)) << d;
+        if (d >= 4096) {
+            ASSERT_LT(1000 * shortfall, 1002 * uint64_t(d)) << d;
+        }
+    };
+    for (uint32_t d = 1; d <= 1u << 20; ++d) check(d);
+    for (uint32_t d = (1u << 20) + 1; d < 0x7FFFFFFFu - 4999; d += 4999) check(d);
+    for (int k = 1; k < 31; ++k)
+        for (const uint32_t d : {(1u << k) - 1, 1u << k, (1u << k) + 1}) check(d);
+    check(0x7FFFFFFFu);
+}
+
+}  // namespace

@@ -141,6 +141,23 @@ TEST(PictureLayers, TreeMaskByItsRunsAsPixelByPixel) {
     }
 }
 
+// The built-in background and tree mask, drawn the way the forest draws them
+// once they are prepared (on the handheld from shifted copies and by the
+// mask's runs), give what the pictures themselves give, at every start
+// within a word.
+TEST(PictureLayers, PreparedForestLayersAsFromTheirPictures) {
+    prepare_forest_layers();
+    std::vector<uint8_t> want(64000);
+    for (const int offset : {0, 1, 2, 3, 6, 401, 798, 799}) {
+        for (size_t i = 0; i < want.size(); ++i) want[i] = work_buffer[i] = uint8_t(i * 7 + offset);
+        draw_wide_background(offset);
+        draw_wide_background(want.data(), asset_wide_background, offset);
+        apply_tree_mask(offset);
+        apply_tree_mask(want.data(), asset_tree_mask, offset);
+        ASSERT_EQ(std::memcmp(work_buffer, want.data(), want.size()), 0) << "offset " << offset;
+    }
+}
+
 TEST(PictureLayers, FrameKeepsWhatIsBelowWhereSeeThrough) {
     std::vector<uint8_t> frame(64000, 255), dest(64000, 40);
     frame[0] = 0;

@@ -51,6 +51,15 @@ void mask_lanes(uint8_t* out, const uint8_t* mask) {
 
 mask_runs tree_mask_runs;
 
+// The wide background shifted on by 1, 2 and 3 bytes, so that every row is
+// copied from a word (a copy between words costs a third as much there).
+// Only the handheld fills them; elsewhere they hold no bytes.
+constexpr int BACKGROUND_LEADS = 3;
+constexpr size_t SHIFTED_BYTES = UNALIGNED_WORDS ? 4 : (WIDE_BACKGROUND_BYTES + 4 + 3) & ~size_t(3);
+static_assert(SHIFTED_BYTES % 4 == 0, "every copy starts on a word");
+alignas(4) uint8_t shifted_backgrounds[BACKGROUND_LEADS][SHIFTED_BYTES];
+bool backgrounds_shifted = false;
+
 // Zeros over [p, end): a word at a time, four words a turn, where the run
 // is long enough to reach a word; the bytes before the first word and after
 // the last in at most two stores each (a loop of them would become a library
@@ -65,15 +74,18 @@ void clear_run(uint8_t* p, uint8_t* end) {
     }
     if (reinterpret_cast<uintptr_t>(p) & 1) *p++ = 0;
     if (reinterpret_cast<uintptr_t>(p) & 2) store_aligned16(p, 0), p += 2;
-    for (; end - p >= 16; p += 16) {
+    const int left = int(end - p);
+    uint8_t* const words_end = p + (left & ~3);
+    for (; words_end - p >= 16; p += 16) {
         store_aligned32(p, 0);
         store_aligned32(p + 4, 0);
         store_aligned32(p + 8, 0);
         store_aligned32(p + 12, 0);
     }
-    for (; end - p >= 4; p += 4) store_aligned32(p, 0);
-    if ((end - p) & 2) store_aligned16(p, 0), p += 2;
-    if ((end - p) & 1) *p = 0;
+    if (left & 8) store_aligned32(p, 0), store_aligned32(p + 4, 0), p += 8;
+    if (left & 4) store_aligned32(p, 0), p += 4;
+    if (left & 2) store_aligned16(p, 0), p += 2;
+    if (left & 1) *p = 0;
 }
 
 // (p · m) / 256 over [p, end), which is not empty; m is never 0 nor 255 here.
@@ -112,7 +124,14 @@ void draw_wide_background(uint8_t* dest, const uint8_t* background, int offset) 
         std::memcpy(dest + y * PICTURE_WIDTH, background + y * WIDE_PICTURE_WIDTH + offset, PICTURE_WIDTH);
 }
 
-void draw_wide_background(int offset) { draw_wide_background(work_buffer, asset_wide_background, offset); }
+void draw_wide_background(int offset) {
+    // Copy k holds the background from its byte 4 - k on: a row that starts
+    // k bytes past a word in the original starts on a word in copy k.
+    const int lead = offset & 3;
+    if (!UNALIGNED_WORDS && backgrounds_shifted && lead != 0)
+        return draw_wide_background(work_buffer, shifted_backgrounds[lead - 1] + (4 - lead), offset);
+    draw_wide_background(work_buffer, asset_wide_background, offset);
+}
 
 void apply_tree_mask(uint8_t* dest, const uint8_t* mask, int offset) {
     assert(offset >= 0 && offset < WIDE_PICTURE_WIDTH);
@@ -189,8 +208,17 @@ void apply_tree_mask(uint8_t* dest, const uint8_t* mask, const mask_runs& runs, 
     }
 }
 
-void prepare_tree_mask() {
-    if constexpr (!UNALIGNED_WORDS) find_mask_runs(tree_mask_runs, asset_tree_mask);
+void prepare_forest_layers() {
+    if constexpr (!UNALIGNED_WORDS) {
+        find_mask_runs(tree_mask_runs, asset_tree_mask);
+        // Rows are whole words apart, so a row's lead is the offset's, from a
+        // background that starts on a word.
+        static_assert(WIDE_PICTURE_WIDTH % 4 == 0);
+        if (!is_aligned32(asset_wide_background)) return;
+        for (int k = 1; k <= BACKGROUND_LEADS; ++k)
+            std::memcpy(shifted_backgrounds[k - 1] + (4 - k), asset_wide_background, WIDE_BACKGROUND_BYTES);
+        backgrounds_shifted = true;
+    }
 }
 
 void lay_frame(uint8_t* __restrict dest, const uint8_t* __restrict frame) {

@@ -26,14 +26,15 @@ void copy_picture(uint8_t* dest, const uint8_t* picture);
 // (0..799). There is no wrap inside a picture row: past column 799 the copy
 // runs on into the next picture row.
 void draw_wide_background(uint8_t* dest, const uint8_t* background, int offset);
-// The built-in wide background into the work buffer.
+// The built-in wide background into the work buffer (from a copy whose rows
+// start on a word, once prepare_forest_layers has made them).
 void draw_wide_background(int offset);
 
 // Darkens rows 0..198 of dest through an 800-wide mask read like the wide
 // background: 255 keeps, 0 clears, m in between gives (p · m) / 256.
 void apply_tree_mask(uint8_t* dest, const uint8_t* mask, int offset);
 // The built-in tree mask over the work buffer (by its runs once
-// prepare_tree_mask has found them).
+// prepare_forest_layers has found them).
 void apply_tree_mask(int offset);
 
 // A mask's runs of bytes that clear (0) or scale (neither 0 nor 255), found
@@ -57,8 +58,10 @@ struct mask_runs {
 void find_mask_runs(mask_runs& found, const uint8_t* mask);
 // As apply_tree_mask, for the 800×200 mask `runs` were found in.
 void apply_tree_mask(uint8_t* dest, const uint8_t* mask, const mask_runs& runs, int offset);
-// Finds the built-in tree mask's runs (once, before any frame).
-void prepare_tree_mask();
+// Where there are no unaligned word loads (the handheld), finds the built-in
+// tree mask's runs and copies the wide background shifted by one, two and
+// three bytes; once, before any frame.
+void prepare_forest_layers();
 
 // Copies every frame pixel that is not see-through (255) over dest.
 void lay_frame(uint8_t* dest, const uint8_t* frame);
