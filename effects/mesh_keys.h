@@ -102,15 +102,19 @@ inline constexpr column_masks masks_by_column = [] {
 // endian, a word's low half (its first 32 columns) comes first in memory.
 inline constexpr bool COVER_IN_HALVES = !UNALIGNED_WORDS && std::endian::native == std::endian::little;
 using half_word = uint32_t __attribute__((may_alias));
+// Per column: its half's bits from it on, and up to it; two tables, each
+// its own address at hand in a loop.
 struct half_masks {
-    uint32_t from[PICTURE_WIDTH], to[PICTURE_WIDTH];
+    uint32_t bits[PICTURE_WIDTH];
 };
-inline constexpr half_masks half_masks_by_column = [] {
+inline constexpr half_masks half_from_column = [] {
     half_masks masks{};
-    for (int x = 0; x < PICTURE_WIDTH; ++x) {
-        masks.from[x] = ~uint32_t(0) << (x % 32);
-        masks.to[x] = ~uint32_t(0) >> (31 - x % 32);
-    }
+    for (int x = 0; x < PICTURE_WIDTH; ++x) masks.bits[x] = ~uint32_t(0) << (x % 32);
+    return masks;
+}();
+inline constexpr half_masks half_to_column = [] {
+    half_masks masks{};
+    for (int x = 0; x < PICTURE_WIDTH; ++x) masks.bits[x] = ~uint32_t(0) >> (31 - x % 32);
     return masks;
 }();
 
@@ -126,7 +130,7 @@ inline constexpr half_masks half_masks_by_column = [] {
 // Columns left..right (left <= right) of a row whose halves start at `halves`.
 inline void cover_in_halves(half_word* halves, uint32_t left, uint32_t right) {
     const uint32_t h0 = left >> 5, h1 = right >> 5;
-    const uint32_t from = half_masks_by_column.from[left], to = half_masks_by_column.to[right];
+    const uint32_t from = half_from_column.bits[left], to = half_to_column.bits[right];
     if (h0 == h1) [[likely]] {
         halves[h0] |= from & to;
     } else if (h1 == h0 + 1) {
