@@ -95,8 +95,11 @@ enum axis { AXIS_X, AXIS_Y, AXIS_Z };
 // nothing), and in those two each sum has two terms of the four that are
 // not 0: the full product's words, from a quarter of its multiplies.
 void rotate(axis about, float angle) {
-    const int32_t c = trunc_to_int32(portable_cos(double(angle)) * FX12_ONE);
-    const int32_t s = trunc_to_int32(portable_sin(double(angle)) * FX12_ONE);
+    int32_t c, s;
+    if (!sin_cos_fx12(angle, s, c)) {
+        c = trunc_to_int32(portable_cos(double(angle)) * FX12_ONE);
+        s = trunc_to_int32(portable_sin(double(angle)) * FX12_ONE);
+    }
     // R[a][b] and R[b][a] of each turn (the other of the pair is its negative).
     int a = 1, b = 2;
     int32_t ab = -s, ba = s;

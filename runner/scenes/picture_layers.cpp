@@ -55,7 +55,8 @@ mask_runs tree_mask_runs;
 // copied from a word (a copy between words costs a third as much there).
 // Only the handheld fills them; elsewhere they hold no bytes.
 constexpr int BACKGROUND_LEADS = 3;
-constexpr size_t SHIFTED_BYTES = UNALIGNED_WORDS ? 1 : WIDE_BACKGROUND_BYTES + 4;
+constexpr size_t SHIFTED_BYTES = UNALIGNED_WORDS ? 4 : (WIDE_BACKGROUND_BYTES + 4 + 3) & ~size_t(3);
+static_assert(SHIFTED_BYTES % 4 == 0, "every copy starts on a word");
 alignas(4) uint8_t shifted_backgrounds[BACKGROUND_LEADS][SHIFTED_BYTES];
 bool backgrounds_shifted = false;
 
