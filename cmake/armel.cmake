@@ -9,7 +9,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/port.cmake)
 # instruction, no FPU, no SIMD); Debian's libraries stay ARMv5TE, which qemu runs.
 # GCC's note that 7.1 changed how some arguments are passed on ARM matters only
 # when linking objects from older compilers; everything here is built by one.
-set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi -mcpu=arm920t")
-set(CMAKE_C_FLAGS_INIT "-mcpu=arm920t")
+# Programs are position-dependent, as the handheld needs no more: each table
+# is then one load away rather than two, through the global offset table.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi -mcpu=arm920t -fno-pie")
+set(CMAKE_C_FLAGS_INIT "-mcpu=arm920t -fno-pie")
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -no-pie")
 # ARMv5 has no 64-bit atomic instructions: those operations come from libatomic.
 set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,--push-state,--as-needed -latomic -Wl,--pop-state")

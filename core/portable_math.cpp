@@ -1,6 +1,9 @@
 #include "core/portable_math.h"
 
+#include "core/fixed.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -112,3 +115,78 @@ double portable_cos(double x) { return std::cos(x); }
 double portable_sin(double x) { return rounded_sin(x); }
 double portable_cos(double x) { return rounded_cos(x); }
 #endif
+
+namespace {
+
+// Angles in units of 2^-50, values in 2^-30.
+constexpr int ANGLE_SHIFT = 50;
+constexpr int VALUE_SHIFT = 30;
+constexpr int32_t VALUE_ONE = int32_t(1) << VALUE_SHIFT;
+// π/2 · 2^50 rounded down: over fewer than 2^12 quarter turns its error
+// stays below 2^-38.
+constexpr int64_t HALF_PI_FIXED = 1768559438007110;
+constexpr uint32_t TWO_OVER_PI_Q31 = 1367130551;  // 2/π · 2^31, rounded
+// 2^30 / d, rounded, for Taylor's series in Horner's form.
+constexpr int32_t inverse(int d) { return int32_t(((int64_t(1) << VALUE_SHIFT) + d / 2) / d); }
+
+// a · b in 2^-30, rounded down (one unit of error).
+inline int32_t product(int32_t a, int32_t b) { return int32_t((int64_t(a) * b) >> VALUE_SHIFT); }
+
+// 1 - x2·i0·(1 - x2·i1·(...)), i the inverses of Taylor's steps: each step
+// about a unit of error; with |r| <= π/4 the series end far below a unit.
+template <int N>
+int32_t horner(int32_t x2, const int32_t (&inverses)[N]) {
+    int32_t p = VALUE_ONE;
+    for (int i = N - 1; i >= 0; --i) p = VALUE_ONE - product(product(x2, p), inverses[i]);
+    return p;
+}
+// sin r = r·(1 - r²/6·(1 - r²/20·(...))), cos r = 1 - r²/2·(1 - r²/12·(...)).
+constexpr int32_t SINE_STEPS[] = {inverse(6), inverse(20), inverse(42), inverse(72), inverse(110)};
+constexpr int32_t COSINE_STEPS[] = {inverse(2), inverse(12), inverse(30), inverse(56), inverse(90), inverse(132)};
+
+// trunc(v · 4096) for v in 2^-30; false where v · 4096 lies within the
+// margin of a whole number (the series' error is a few dozen units).
+bool truncated_fx12(int32_t v, int32_t& out) {
+    constexpr int FRACTION_BITS = VALUE_SHIFT - FX12_SHIFT;
+    constexpr uint32_t FRACTION = (uint32_t(1) << FRACTION_BITS) - 1, MARGIN = 256;
+    const uint32_t magnitude = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
+    const uint32_t fraction = magnitude & FRACTION;
+    if (fraction < MARGIN || fraction > FRACTION - MARGIN) return false;
+    const int32_t whole = int32_t(magnitude >> FRACTION_BITS);
+    out = v < 0 ? -whole : whole;
+    return true;
+}
+
+}  // namespace
+
+bool sin_cos_fx12(float x, int32_t& sine, int32_t& cosine) {
+    // |x| = mantissa · 2^(exponent - 150), here in 2^-50.
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int exponent = int((bits >> 23) & 0xFF);
+    if (exponent == 0 || exponent > 138) return false;  // zero, subnormal, |x| >= 2^12, not finite
+    const uint64_t mantissa = (bits & 0x7FFFFF) | 0x800000;
+    const int shift = exponent - 150 + ANGLE_SHIFT;
+    const int64_t angle = int64_t(shift >= 0 ? mantissa << shift : shift > -64 ? mantissa >> -shift : 0);
+    // angle = k·π/2 + r, |r| <= π/4.
+    // k from (angle · 2^-31) · (2/π · 2^31), a quarter turn short at most.
+    int64_t k = int64_t(((uint64_t(angle) >> 31) * TWO_OVER_PI_Q31) >> ANGLE_SHIFT);
+    int64_t r = angle - k * HALF_PI_FIXED;
+    if (r > HALF_PI_FIXED / 2) r -= HALF_PI_FIXED, ++k;
+    if (r < -HALF_PI_FIXED / 2) r += HALF_PI_FIXED, --k;
+    const int32_t r30 = int32_t(r >> (ANGLE_SHIFT - VALUE_SHIFT));
+    const int32_t x2 = product(r30, r30);
+    const int32_t s = product(r30, horner(x2, SINE_STEPS)), c = horner(x2, COSINE_STEPS);
+    // sin and cos of r + kπ/2, then of -|x| where x is negative.
+    int32_t sin_x = s, cos_x = c;
+    switch (k & 3) {
+    case 1: sin_x = c, cos_x = -s; break;
+    case 2: sin_x = -s, cos_x = -c; break;
+    case 3: sin_x = -c, cos_x = s; break;
+    }
+    if (bits >> 31) sin_x = -sin_x;
+    int32_t sin_out, cos_out;
+    if (!truncated_fx12(sin_x, sin_out) || !truncated_fx12(cos_x, cos_out)) return false;
+    sine = sin_out, cosine = cos_out;
+    return true;
+}

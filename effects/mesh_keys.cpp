@@ -26,22 +26,20 @@ bool prepare_keys(depth_keys& keys, const depth_colours& colours, depth_range ra
     }
     const int32_t lowest = level_of(farthest), highest = level_of(nearest);
     if (highest - lowest >= KEYED_LEVELS) return false;
-    // Keys rise by one wherever the colour changes, nearer being higher.
+    // Keys rise by one wherever the colour changes, nearer being higher: a
+    // key for each run of one colour, its levels filled at once.
     int key = 0;
-    uint8_t colour = colours.by_level[lowest & DEPTH_COLOUR_MASK];
-    keys.colour[key] = colour;
-    keys.start_depth[key] = lowest * (1 << DEPTH_COLOUR_SHIFT) + 1;
-    for (int32_t level = lowest; level <= highest; ++level) {
-        const uint8_t here = colours.by_level[level & DEPTH_COLOUR_MASK];
-        if (here != colour) {
-            if (++key == KEYS) return false;
-            colour = here;
-            keys.colour[key] = colour;
-            keys.start_depth[key] = level * (1 << DEPTH_COLOUR_SHIFT) + 1;
-        }
-        keys.by_level[level - lowest] = uint8_t(key);
+    for (int32_t level = lowest; level <= highest; ++key) {
+        if (key == KEYS) return false;
+        const uint8_t colour = colours.by_level[level & DEPTH_COLOUR_MASK];
+        int32_t end = level + 1;
+        while (end <= highest && colours.by_level[end & DEPTH_COLOUR_MASK] == colour) ++end;
+        keys.colour[key] = colour;
+        keys.start_depth[key] = level * (1 << DEPTH_COLOUR_SHIFT) + 1;
+        std::memset(keys.by_level + (level - lowest), key, size_t(end - level));
+        level = end;
     }
-    keys.count = key + 1;
+    keys.count = key;
     std::fill(keys.first_row, keys.first_row + keys.count, PICTURE_HEIGHT);
     std::fill(keys.last_row, keys.last_row + keys.count, -1);
     return true;

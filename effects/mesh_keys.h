@@ -342,7 +342,7 @@ static_assert(PICTURE_HEIGHT <= 512, "a triangle's rows in the picture are fewer
 // `rows` (at least 1) bounds what the caller asks: without a divide
 // instruction, an edge whose last such row is still in its key is counted
 // without dividing (depths along an edge, and so keys, are monotonic).
-inline int32_t rows_in_key(const depth_keys& keys, int32_t z, int32_t dz, int key, int32_t rows) {
+[[gnu::always_inline]] inline int32_t rows_in_key(const depth_keys& keys, int32_t z, int32_t dz, int key, int32_t rows) {
     if constexpr (!HARDWARE_DIVIDE)
         if (key_of(keys, z + (rows - 1) * dz) == key) return rows;
     constexpr int32_t EVERY_ROW = std::numeric_limits<int32_t>::max();

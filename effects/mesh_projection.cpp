@@ -90,8 +90,11 @@ constexpr int64_t NARROW_TRANSLATION_LIMIT = int64_t(1) << 26;
 enum axis { AXIS_X, AXIS_Y, AXIS_Z };
 
 void rotate(axis about, float angle) {
-    const int32_t c = trunc_to_int32(portable_cos(double(angle)) * FX12_ONE);
-    const int32_t s = trunc_to_int32(portable_sin(double(angle)) * FX12_ONE);
+    int32_t c, s;
+    if (!sin_cos_fx12(angle, s, c)) {
+        c = trunc_to_int32(portable_cos(double(angle)) * FX12_ONE);
+        s = trunc_to_int32(portable_sin(double(angle)) * FX12_ONE);
+    }
     int32_t r[MATRIX_WORDS] = {FX12_ONE, 0, 0, 0, 0, FX12_ONE, 0, 0, 0, 0, FX12_ONE, 0, 0, 0, 0, FX12_ONE};
     switch (about) {
     case AXIS_X: r[5] = c; r[6] = -s; r[9] = s; r[10] = c; break;

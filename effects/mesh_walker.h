@@ -230,9 +230,9 @@ struct covered {
     static constexpr bool USES_DEPTH = false;
     ROWS target;
     void rows(edge_point l, edge_point dl, edge_point r, edge_point dr, int32_t y, int32_t count) const {
-        // A target may walk unclipped rows itself.
+        // A target may walk unclipped rows itself (a single row needs no loop).
         if constexpr (INSIDE && requires { target.rows_inside(y, l.x, dl.x, r.x, dr.x, count); })
-            return target.rows_inside(y, l.x, dl.x, r.x, dr.x, count);
+            if (count != 1) return target.rows_inside(y, l.x, dl.x, r.x, dr.x, count);
         ROWS out = target;  // a copy the compiler may keep in registers
         out.start(y);
         for (int32_t lx = l.x, rx = r.x; count != 0; --count, out.next(), lx += dl.x, rx += dr.x) {

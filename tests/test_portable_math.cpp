@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 #include "core/portable_math.h"
 
@@ -36,4 +38,37 @@ TEST(PortableMath, SinAndCosRoundCorrectly) {
     EXPECT_EQ(rounded_cos(-0.0), 1.0);
     EXPECT_TRUE(std::isnan(rounded_sin(NAN)));
     EXPECT_TRUE(std::isnan(rounded_cos(INFINITY)));
+}
+
+// The rotations' integer sine and cosine give the doubles' truncated values
+// wherever they answer, and answer nearly everywhere: every angle the
+// demo's rotations reach (10 ms apart), random angles up to 4000 radians
+// and near zero; never for zero, subnormals, 2^12 and beyond, infinities, NaN.
+TEST(PortableMath, IntegerSineAndCosineTruncateAsTheDoublesDo) {
+    const auto doubles = [](float x, int32_t& sine, int32_t& cosine) {
+        sine = int32_t(portable_sin(double(x)) * 4096);
+        cosine = int32_t(portable_cos(double(x)) * 4096);
+    };
+    int asked = 0, answered = 0;
+    const auto check = [&](float x) {
+        int32_t sine = 0, cosine = 0, want_sine, want_cosine;
+        ++asked;
+        if (!sin_cos_fx12(x, sine, cosine)) return;
+        ++answered;
+        doubles(x, want_sine, want_cosine);
+        ASSERT_EQ(sine, want_sine) << std::hexfloat << x;
+        ASSERT_EQ(cosine, want_cosine) << std::hexfloat << x;
+    };
+    for (int ms = 0; ms <= 220000; ms += 10) {
+        for (const double per_ms : {1.0 / 1500, 1.0 / 2013, -1.0 / 1910, -1.0 / 1000, 0.0005}) check(float(ms * per_ms));
+        if (HasFatalFailure()) return;
+    }
+    std::mt19937 random(41);
+    std::uniform_real_distribution<float> wide(-4000.0f, 4000.0f), narrow(-2.0f, 2.0f);
+    for (int i = 0; i < 50000 && !HasFatalFailure(); ++i) check(wide(random)), check(narrow(random));
+    EXPECT_GT(answered, asked * 99 / 100);
+    int32_t sine = 7, cosine = 7;
+    for (const float x : {0.0f, -0.0f, 1e-40f, 4096.0f, -5000.0f, INFINITY, NAN})
+        EXPECT_FALSE(sin_cos_fx12(x, sine, cosine)) << x;
+    EXPECT_EQ(sine, 7);
 }
