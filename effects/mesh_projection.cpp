@@ -89,19 +89,31 @@ constexpr int64_t NARROW_TRANSLATION_LIMIT = int64_t(1) << 26;
 
 enum axis { AXIS_X, AXIS_Y, AXIS_Z };
 
+// current_matrix × R, R turning columns a and b (a < b) by c and s: R's other
+// entries are 4096 on its diagonal and 0, whose products with an entry are
+// exact, so every column but a and b keeps its entries (saturating changes
+// nothing), and in those two each sum has two terms of the four that are
+// not 0: the full product's words, from a quarter of its multiplies.
 void rotate(axis about, float angle) {
     int32_t c, s;
     if (!sin_cos_fx12(angle, s, c)) {
         c = trunc_to_int32(portable_cos(double(angle)) * FX12_ONE);
         s = trunc_to_int32(portable_sin(double(angle)) * FX12_ONE);
     }
-    int32_t r[MATRIX_WORDS] = {FX12_ONE, 0, 0, 0, 0, FX12_ONE, 0, 0, 0, 0, FX12_ONE, 0, 0, 0, 0, FX12_ONE};
+    // R[a][b] and R[b][a] of each turn (the other of the pair is its negative).
+    int a = 1, b = 2;
+    int32_t ab = -s, ba = s;
     switch (about) {
-    case AXIS_X: r[5] = c; r[6] = -s; r[9] = s; r[10] = c; break;
-    case AXIS_Y: r[0] = c; r[2] = s; r[8] = -s; r[10] = c; break;
-    case AXIS_Z: r[0] = c; r[1] = -s; r[4] = s; r[5] = c; break;
+    case AXIS_X: break;
+    case AXIS_Y: a = 0, b = 2, ab = s, ba = -s; break;
+    case AXIS_Z: a = 0, b = 1, ab = -s, ba = s; break;
     }
-    matrix_multiply(current_matrix, r);
+    for (int i = 0; i < 4; ++i) {
+        int32_t* row = current_matrix + 4 * i;
+        const int32_t at_a = row[a], at_b = row[b];
+        row[a] = saturate_int32(mul_fx12_trunc(at_a, c) + mul_fx12_trunc(at_b, ba));
+        row[b] = saturate_int32(mul_fx12_trunc(at_a, ab) + mul_fx12_trunc(at_b, c));
+    }
 }
 
 }  // namespace

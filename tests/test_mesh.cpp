@@ -3,6 +3,7 @@
 // built-in meshes' shape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -110,6 +111,38 @@ TEST_F(Mesh, MatrixOperations) {
     EXPECT_EQ(m[0], 2);
     EXPECT_EQ(m[4], -2);
     EXPECT_EQ(m[10], 4096);
+}
+
+TEST_F(Mesh, RotationsEqualTheFullProductByTheirMatrix) {
+    // Matrices of small, large and extreme entries (sums that saturate), by
+    // turns of every quarter and between: each rotation as the product by
+    // the matrix it makes of the identity.
+    uint32_t seed = 4242;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    void (*const rotations[])(float) = {matrix_rotate_x, matrix_rotate_y, matrix_rotate_z};
+    for (int t = 0; t < 200; ++t) {
+        int32_t start[MATRIX_WORDS];
+        for (int32_t& e : start) {
+            const uint32_t r = next();
+            e = t % 4 == 0 ? int32_t(r) : t % 4 == 1 ? int32_t(r >> 24) - 128 : t % 4 == 2 ? int32_t(r >> 12) - (1 << 19)
+                                                                                         : (r & 1 ? INT32_MAX : INT32_MIN);
+        }
+        const float angle = float(int32_t(next() >> 20) - 2048) / 300.0f;
+        for (auto* const rotate : rotations) {
+            matrix_identity();
+            rotate(angle);
+            const std::vector<int32_t> turn(current_matrix, current_matrix + MATRIX_WORDS);
+            int32_t want[MATRIX_WORDS];
+            std::copy(start, start + MATRIX_WORDS, want);
+            matrix_multiply(want, turn.data());
+            std::copy(start, start + MATRIX_WORDS, current_matrix);
+            rotate(angle);
+            for (int k = 0; k < MATRIX_WORDS; ++k) ASSERT_EQ(current_matrix[k], want[k]) << t << " word " << k;
+        }
+    }
 }
 
 TEST_F(Mesh, ProjectsTheUnitVertexAt191And100) {

@@ -1,7 +1,6 @@
 // Everything the picture layers copy into, or mask out of, a buffer happens here.
 #include "runner/scenes/picture_layers.h"
 
-#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -53,7 +52,7 @@ mask_runs tree_mask_runs;
 
 // The wide background shifted on by 1, 2 and 3 bytes, so that every row is
 // copied from a word (a copy between words costs a third as much there).
-// Only the handheld fills them; elsewhere they hold no bytes.
+// Only the handheld fills them; elsewhere they are a word each, unused.
 constexpr int BACKGROUND_LEADS = 3;
 constexpr size_t SHIFTED_BYTES = UNALIGNED_WORDS ? 4 : (WIDE_BACKGROUND_BYTES + 4 + 3) & ~size_t(3);
 static_assert(SHIFTED_BYTES % 4 == 0, "every copy starts on a word");
@@ -171,10 +170,11 @@ void find_mask_runs(mask_runs& found, const uint8_t* mask) {
         }
         for (; block < mask_runs::BLOCKS && block << mask_runs::BLOCK_SHIFT < end; ++block)
             found.next[block] = uint16_t(found.count);
-        found.runs[found.count++] = {uint32_t(i) << 1 | uint32_t(clears), uint32_t(end)};
+        found.runs[found.count++] = {uint32_t(i) << mask_runs::FIRST_SHIFT | (clears ? mask_runs::CLEARS : 0),
+                                     uint32_t(end)};
         i = end;
     }
-    found.runs[found.count] = {uint32_t(BYTES) << 1, uint32_t(BYTES)};
+    found.runs[found.count] = {uint32_t(BYTES) << mask_runs::FIRST_SHIFT, uint32_t(BYTES)};
     for (; block < mask_runs::BLOCKS; ++block) found.next[block] = uint16_t(found.count);
 }
 
@@ -193,17 +193,17 @@ void apply_tree_mask(uint8_t* dest, const uint8_t* mask, const mask_runs& runs, 
         const mask_runs::run* run = runs.runs + runs.next[from >> mask_runs::BLOCK_SHIFT];
         while (int(run->end) <= from) ++run;
         // The first run may have begun on the row before.
-        uint8_t* begin = pixel(run->first >> 1);
+        uint8_t* begin = pixel(run->first >> mask_runs::FIRST_SHIFT);
         if (begin < row) begin = row;
         while (begin < stop) {
             uint8_t* end = pixel(run->end);
             if (end > stop) end = stop;
-            if (run->first & 1)
+            if (run->first & mask_runs::CLEARS)
                 clear_run(begin, end);
             else
                 scale_run(begin, end, reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(begin) + to_mask));
             ++run;
-            begin = pixel(run->first >> 1);
+            begin = pixel(run->first >> mask_runs::FIRST_SHIFT);
         }
     }
 }

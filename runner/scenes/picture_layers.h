@@ -47,8 +47,10 @@ struct mask_runs {
     static constexpr int MOST = 8192;      // a mask with more is applied pixel by pixel
     static constexpr int BLOCK_SHIFT = 5;  // the index below: a run per 32 mask bytes
     static constexpr int BLOCKS = BYTES >> BLOCK_SHIFT;
+    static constexpr int FIRST_SHIFT = 1;
+    static constexpr uint32_t CLEARS = 1;
     struct run {
-        uint32_t first;  // the index of its first byte << 1, | 1 where it clears
+        uint32_t first;  // the index of its first byte << FIRST_SHIFT, | CLEARS where it clears
         uint32_t end;    // the index past its last byte
     };
     int count = -1;  // -1: not found, or too many
