@@ -126,9 +126,9 @@ inline void paint_bits(uint8_t* pixels, uint64_t bits, uint64_t colour8) {
     } while (bits != 0);
 }
 
-// The handheld (32-bit words, no unaligned loads), keys of two colours: both
-// passes below in the 32-bit halves the spans set bits in. Most rows of a
-// key's rows hold none of its bits, so each row is tested whole first.
+// The handheld (32-bit words, no unaligned loads), keys of two colours: the
+// keys gathered a bitmap word at a time, then the pixels painted from the
+// 32-bit halves the spans set bits in.
 constexpr int ROW_HALVES = 2 * ROW_WORDS;
 
 // One key's rows into the painted pixels and, for a key of the second

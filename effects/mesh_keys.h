@@ -338,15 +338,14 @@ void split_rows(depth_keys& keys, edge_point l, edge_point dl, edge_point r, edg
 
 // How many rows, from one whose edge depth is `z` with key `key`, the edge
 // keeps that key while its depth steps by `dz` a row (at least one; "every
-// row" where it never changes).
-// Without a divide instruction the count is exact below 512 and at least
-// 512 past it: more rows than a triangle has in the picture, which is all a
-// walk asks of it.
+// row" where it never changes), of the next `rows` (at least one) the caller
+// walks. Without a divide instruction: `rows` where the last of them is
+// still in the key (depths along an edge, and so keys, are monotonic), and
+// otherwise a count exact below 512 and at least 512 past it, more rows than
+// a triangle has in the picture.
 static_assert(PICTURE_HEIGHT <= 512, "a triangle's rows in the picture are fewer than 512");
-// `rows` (at least 1) bounds what the caller asks: without a divide
-// instruction, an edge whose last such row is still in its key is counted
-// without dividing (depths along an edge, and so keys, are monotonic).
-[[gnu::always_inline]] inline int32_t rows_in_key(const depth_keys& keys, int32_t z, int32_t dz, int key, int32_t rows) {
+[[gnu::always_inline]] inline int32_t rows_in_key(const depth_keys& keys, int32_t z, int32_t dz, int key,
+                                                  int32_t rows) {
     if constexpr (!HARDWARE_DIVIDE)
         if (key_of(keys, z + (rows - 1) * dz) == key) return rows;
     constexpr int32_t EVERY_ROW = std::numeric_limits<int32_t>::max();
