@@ -323,11 +323,10 @@ template <bool INSIDE, int CHANGES>
 void split_rows(depth_keys& keys, edge_point l, edge_point dl, edge_point r, edge_point dr, int32_t y,
                 int32_t count, int key, int toward) {
     split_run<CHANGES> run;
-    for (int j = 0; j <= CHANGES; ++j) {
-        const int k = key + toward * j;
-        run.bits[j] = keys.coverage[k];
-        if (j == CHANGES) break;
-        run.threshold[j] = toward > 0 ? keys.start_depth[k + 1] : 1 - keys.start_depth[k];
+    const int32_t* start = keys.start_depth + key;
+    for (int j = 0; j <= CHANGES; ++j) run.bits[j] = keys.coverage[key + toward * j];
+    for (int j = 0; j < CHANGES; ++j) {
+        run.threshold[j] = toward > 0 ? start[j + 1] : 1 - start[-j];
         run.column[j] = -1;
     }
     run.step = {dl.x, toward * dl.z};
