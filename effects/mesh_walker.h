@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/reciprocal.h"
+#include "core/word_access.h"
 #include "effects/mesh_projection.h"
 
 namespace mesh_detail {
@@ -15,6 +16,9 @@ namespace mesh_detail {
 // Span limits in 16.16 screen x: just under 320 pixels, and the last column.
 constexpr int32_t SPAN_X_LIMIT = PICTURE_WIDTH * FX16_ONE - 1;     // 20971519
 constexpr int32_t SPAN_X_LAST = (PICTURE_WIDTH - 1) * FX16_ONE;    // 20905984
+// A row starts empty: left beyond any right, right before any left.
+constexpr int32_t ROW_EMPTY_LEFT = 100000000;
+constexpr int32_t ROW_EMPTY_RIGHT = -100000000;
 
 // A span's depth step without a division: n / count for count 1..320 is
 // (n · ⌈2^36 / count⌉) >> 36 exactly while |n| < 2^27 (n · count < 2^36).
@@ -180,8 +184,9 @@ inline void walk_triangle(const projected_vertex& p0, const projected_vertex& p1
         const edge_point along = edge_at(long_edge, mid.y);
         const edge_point upper_end = has_upper ? edge_at(upper_edge, mid.y) : along;
         const edge_point lower_start = has_lower ? lower_edge.start : along;
-        if constexpr (DEPTH) {
-            // The leftmost and the rightmost, the earlier edge on a tie.
+        if constexpr (DEPTH && !UNALIGNED_WORDS) {
+            // The leftmost and the rightmost, the earlier edge on a tie; a
+            // 32-bit ARM (the handheld) compares the two or three directly.
             struct end {
                 edge_point at;
                 int order;
@@ -194,6 +199,21 @@ inline void walk_triangle(const projected_vertex& p0, const projected_vertex& p1
             if (has_upper) consider(upper_end, EDGE_BETWEEN[t][m]);
             if (has_lower) consider(lower_start, EDGE_BETWEEN[m][b]);
             sink.rows(l.at, {}, r.at, {}, mid.y, 1);
+        } else if constexpr (DEPTH) {
+            // The same by edge number: on the desktop, the fewer instructions.
+            edge_point at[3];
+            bool sloping[3] = {false, false, false};
+            at[long_order] = along;
+            sloping[long_order] = true;
+            if (has_upper) at[EDGE_BETWEEN[t][m]] = upper_end, sloping[EDGE_BETWEEN[t][m]] = true;
+            if (has_lower) at[EDGE_BETWEEN[m][b]] = lower_start, sloping[EDGE_BETWEEN[m][b]] = true;
+            edge_point l{ROW_EMPTY_LEFT, 0}, r{ROW_EMPTY_RIGHT, 0};
+            for (int k = 0; k < 3; ++k) {
+                if (!sloping[k]) continue;
+                if (at[k].x < l.x) l = at[k];
+                if (at[k].x > r.x) r = at[k];
+            }
+            sink.rows(l, {}, r, {}, mid.y, 1);
         } else {
             const edge_point l{std::min({along.x, upper_end.x, lower_start.x}), 0};
             const edge_point r{std::max({along.x, upper_end.x, lower_start.x}), 0};
