@@ -1,9 +1,9 @@
 #include "core/portable_math.h"
 
-#include "core/fixed.h"
-
 #include <cmath>
 #include <cstring>
+
+#include "core/fixed.h"
 
 namespace {
 

@@ -17,8 +17,8 @@ double rounded_cos(double x);
 // A rotation's 12-bit fixed-point sine and cosine of a float angle: the
 // values trunc(portable_sin(x) · 4096) and trunc(portable_cos(x) · 4096) take,
 // in integer arithmetic. Without a floating-point unit (the handheld) a
-// double sine costs thousands of instructions; these, about a hundred. False
-// (and nothing written) where a product lies too near a whole number for
-// the integers to tell which side, or |x| is not below 2^12: the caller then
-// takes the doubles' way, so the values are always those.
+// double sine costs thousands of instructions; both of these, a few hundred.
+// False (and nothing written) where a product lies too near a whole number
+// for the integers to tell which side, or |x| is not below 2^12: the caller
+// then takes the doubles' way, so the values are always those.
 bool sin_cos_fx12(float x, int32_t& sine, int32_t& cosine);
