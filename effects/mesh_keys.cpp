@@ -60,20 +60,6 @@ constexpr byte_masks bits_to_bytes = [] {
     return masks;
 }();
 
-// The same as two 32-bit words (little endian: the first four pixels' bytes
-// in the first word's low bytes first), for the painting in halves.
-struct word_masks {
-    uint32_t words[256][2];
-};
-[[maybe_unused]] constexpr word_masks bits_to_word_masks = [] {
-    word_masks masks{};
-    for (int b = 0; b < 256; ++b)
-        for (int j = 0; j < 8; ++j)
-            if ((b >> j) & 1) masks.words[b][j / 4] |= uint32_t(0xFF) << (8 * (j % 4));
-    return masks;
-}();
-[[maybe_unused]] constexpr const uint32_t (&bits_to_words)[256][2] = bits_to_word_masks.words;
-
 uint64_t mask_of(uint8_t eight) {
     uint64_t mask;
     std::memcpy(&mask, bits_to_bytes.lanes[eight], sizeof mask);
@@ -126,15 +112,11 @@ inline void paint_bits(uint8_t* pixels, uint64_t bits, uint64_t colour8) {
     } while (bits != 0);
 }
 
-// The handheld (32-bit words, no unaligned loads), keys of two colours: the
-// keys gathered a bitmap word at a time, then the pixels painted from the
-// 32-bit halves the spans set bits in.
-constexpr int ROW_HALVES = 2 * ROW_WORDS;
-
-// One key's rows into the painted pixels and, for a key of the second
-// colour, those showing it (where no higher key has painted). A whole
-// bitmap word is two loads and a test where the key has no bits, as most
-// of its words are: a key is a band of depths, a ring across each row.
+// Keys of two colours: one key's rows into the painted pixels and, for a
+// key of the second colour, those showing it (where no higher key has
+// painted). A whole bitmap word is two loads and a test where the key has no
+// bits, as most of its words are: a key is a band of depths, a ring across
+// each row.
 template <bool SECOND>
 void gather_rows(uint64_t* bits, uint64_t* painted, uint64_t* second, int32_t first_row, int32_t last_row) {
     for (int32_t w = first_row * ROW_WORDS, end = (last_row + 1) * ROW_WORDS; w != end; w += ROW_WORDS) {
@@ -149,7 +131,9 @@ void gather_rows(uint64_t* bits, uint64_t* painted, uint64_t* second, int32_t fi
     }
 }
 
-// The pixels whose bits are set in halves first..end-1 take colour4.
+// The handheld (32-bit words, no unaligned loads): the pixels whose bits are
+// set in halves first..end-1 (the 32-bit halves the spans set bits in) take
+// colour4, eight at a time.
 [[maybe_unused]] void paint_halves(uint8_t* dest, const half_word* bits, int32_t first, int32_t end, uint32_t colour4) {
     for (int32_t i = first; i != end; ++i) {
         uint32_t any = bits[i];
@@ -165,10 +149,10 @@ void gather_rows(uint64_t* bits, uint64_t* painted, uint64_t* second, int32_t fi
             if (eight == 0) continue;
             uint32_t low = colour4, high = colour4;
             if (eight != 0xFF) {
-                const uint32_t* mask = bits_to_words[eight];
+                const uint8_t* mask = bits_to_bytes.lanes[eight];
                 low = load_aligned32(pixels), high = load_aligned32(pixels + 4);
-                low ^= (low ^ colour4) & mask[0];
-                high ^= (high ^ colour4) & mask[1];
+                low ^= (low ^ colour4) & load_aligned32(mask);
+                high ^= (high ^ colour4) & load_aligned32(mask + 4);
             }
             store_aligned32(pixels, low);
             store_aligned32(pixels + 4, high);
@@ -176,14 +160,19 @@ void gather_rows(uint64_t* bits, uint64_t* painted, uint64_t* second, int32_t fi
     }
 }
 
-[[maybe_unused]] void paint_two_in_halves(depth_keys& keys, uint8_t* dest, const uint8_t (&key_colours)[2]) {
-    // The second pass paints only the pixels of the second colour: let that
-    // be the colour of fewer levels (a band's, say), which is mostly the
-    // colour of fewer pixels too. The last key's levels are not counted: its
-    // end is not kept.
+// Keys of two colours: they only sort out which pixels show which colour.
+template <bool ALIGNED>
+void paint_two_colours(depth_keys& keys, uint8_t* dest, const uint8_t (&key_colours)[2]) {
+    constexpr bool IN_HALVES = COVER_IN_HALVES && ALIGNED;
+    // The handheld's second pass paints only the pixels of the second colour:
+    // let that be the colour of fewer levels (a band's, say), which is mostly
+    // the colour of fewer pixels too. The last key's levels are not counted:
+    // its end is not kept. (Elsewhere a single pass paints both.)
     int32_t levels_of_first = 0;
-    for (int k = 0; k + 1 < keys.count; ++k)
-        levels_of_first += (keys.colour[k] == key_colours[0] ? 1 : -1) * (keys.start_depth[k + 1] - keys.start_depth[k]);
+    if constexpr (IN_HALVES)
+        for (int k = 0; k + 1 < keys.count; ++k)
+            levels_of_first +=
+                (keys.colour[k] == key_colours[0] ? 1 : -1) * (keys.start_depth[k + 1] - keys.start_depth[k]);
     const uint8_t colours[2] = {levels_of_first >= 0 ? key_colours[0] : key_colours[1],
                                 levels_of_first >= 0 ? key_colours[1] : key_colours[0]};
     int32_t top = PICTURE_HEIGHT, bottom = -1;
@@ -192,9 +181,9 @@ void gather_rows(uint64_t* bits, uint64_t* painted, uint64_t* second, int32_t fi
         bottom = std::max(bottom, std::min(keys.last_row[k], PICTURE_HEIGHT - 1));
     }
     if (top > bottom) return;
-    const size_t rows_bytes = size_t(bottom - top + 1) * ROW_WORDS * sizeof(uint64_t);
-    std::memset(keys.painted + top * ROW_WORDS, 0, rows_bytes);
-    std::memset(keys.shows_colour[1] + top * ROW_WORDS, 0, rows_bytes);
+    std::fill(keys.painted, keys.painted + BITMAP_WORDS, 0);
+    std::fill(keys.shows_second, keys.shows_second + BITMAP_WORDS, 0);
+    // With one colour the second shows nowhere: its bitmap stays clear.
     const bool two = colours[1] != colours[0];
     for (int k = keys.count - 1; k >= 0; --k) {
         // The rows are the triangles', which may reach beyond the picture's.
@@ -202,109 +191,27 @@ void gather_rows(uint64_t* bits, uint64_t* painted, uint64_t* second, int32_t fi
         const int32_t last_row = std::min(keys.last_row[k], PICTURE_HEIGHT - 1);
         if (first_row > last_row) continue;
         if (two && keys.colour[k] == colours[1])
-            gather_rows<true>(keys.coverage[k], keys.painted, keys.shows_colour[1], first_row, last_row);
+            gather_rows<true>(keys.coverage[k], keys.painted, keys.shows_second, first_row, last_row);
         else
-            gather_rows<false>(keys.coverage[k], keys.painted, keys.shows_colour[1], first_row, last_row);
+            gather_rows<false>(keys.coverage[k], keys.painted, keys.shows_second, first_row, last_row);
     }
-    const half_word* painted = reinterpret_cast<const half_word*>(keys.painted);
-    const half_word* second = reinterpret_cast<const half_word*>(keys.shows_colour[1]);
-    // Every painted pixel takes the first colour, then the few showing the
-    // second take theirs: two plain passes, each eight pixels a turn.
-    const int32_t first = top * ROW_HALVES, end = (bottom + 1) * ROW_HALVES;
-    paint_halves(dest, painted, first, end, uint32_t(fill_pattern(colours[0])));
-    if (two) paint_halves(dest, second, first, end, uint32_t(fill_pattern(colours[1])));
-}
-
-template <bool ALIGNED>
-void paint_keys_into(depth_keys& keys, uint8_t* dest) {
-    // Most tables have two colours: then the keys only sort out which pixels
-    // show which, and one pass over the covered words paints them.
-    uint8_t colours[2] = {keys.colour[0], keys.colour[0]};
-    bool two = true;
-    for (int k = 0; k < keys.count && two; ++k) {
-        if (keys.colour[k] == colours[0]) continue;
-        if (colours[1] == colours[0]) colours[1] = keys.colour[k];
-        else two = keys.colour[k] == colours[1];
-    }
-    if constexpr (COVER_IN_HALVES && ALIGNED)
-        if (two) return paint_two_in_halves(keys, dest, colours);
-    int32_t top = PICTURE_HEIGHT, bottom = -1;
-    bool first = true;
-    for (int k = keys.count - 1; k >= 0; --k) {
-        // The rows are the triangles', which may reach beyond the picture's.
-        const int32_t first_row = std::max(keys.first_row[k], 0);
-        const int32_t last_row = std::min(keys.last_row[k], PICTURE_HEIGHT - 1);
-        if (first_row > last_row) continue;
-        top = std::min(top, first_row);
-        bottom = std::max(bottom, last_row);
-        uint64_t* bitmap = keys.coverage[k];
-        const int32_t end = (last_row + 1) * ROW_WORDS;
-        if (first) {
-            // The highest key drawn paints all it covers; nothing is painted elsewhere yet.
-            std::fill(keys.painted, keys.painted + BITMAP_WORDS, 0);
-            if (two) std::fill(keys.shows_colour[1], keys.shows_colour[1] + BITMAP_WORDS, 0);
-            first = false;
-        }
-        if (two) {
-            uint64_t* shows = keys.shows_colour[keys.colour[k] == colours[1] && colours[1] != colours[0]];
-            for (int32_t w = first_row * ROW_WORDS; w != end; ++w) {
-                const uint64_t bits = bitmap[w];
-                if (bits == 0) continue;
-                bitmap[w] = 0;
-                shows[w] |= bits & ~keys.painted[w];
-                keys.painted[w] |= bits;
-            }
-            continue;
-        }
-        const uint64_t colour8 = fill_pattern(keys.colour[k]);
-        for (int32_t w = first_row * ROW_WORDS; w != end; ++w) {
-            const uint64_t bits = bitmap[w];
-            if (bits == 0) continue;
-            bitmap[w] = 0;
-            const uint64_t shown = bits & ~keys.painted[w];
-            keys.painted[w] |= bits;
-            if (shown != 0) paint_bits<ALIGNED>(dest + w * BITMAP_WORD_BITS, shown, colour8);
-        }
-    }
-    if (!two || first) return;
-    const uint64_t first8 = fill_pattern(colours[0]), change8 = first8 ^ fill_pattern(colours[1]);
-    const int32_t end = (bottom + 1) * ROW_WORDS;
-    if constexpr (!UNALIGNED_WORDS && ALIGNED) {
-        // A 32-bit processor without unaligned loads (the handheld): the same
-        // pass in 32-bit words throughout, four pixels a word, each half of a
-        // bitmap word left as soon as it has no pixel left to paint.
-        const uint32_t first4 = uint32_t(first8), change4 = uint32_t(change8);
-        for (int32_t w = top * ROW_WORDS; w != end; ++w) {
-            const uint64_t painted = keys.painted[w];
-            if (painted == 0) continue;
-            const uint64_t shows_second = keys.shows_colour[1][w];
-#pragma GCC unroll 2
-            for (int half = 0; half < 2; ++half) {
-                uint8_t* pixels = dest + w * BITMAP_WORD_BITS + 32 * half;
-                uint32_t any = uint32_t(painted >> (32 * half)), second = uint32_t(shows_second >> (32 * half));
-                for (; any != 0; any >>= 8, second >>= 8, pixels += 8) {
-                    const uint8_t eight = uint8_t(any);
-                    if (eight == 0) continue;
-                    const uint8_t* second_mask = bits_to_bytes.lanes[uint8_t(second)];
-                    uint32_t low = first4, high = first4;
-                    if (eight != 0xFF) {
-                        const uint8_t* mask = bits_to_bytes.lanes[eight];
-                        low = load_aligned32(pixels);
-                        high = load_aligned32(pixels + 4);
-                        low ^= (low ^ first4) & load_aligned32(mask);
-                        high ^= (high ^ first4) & load_aligned32(mask + 4);
-                    }
-                    store_aligned32(pixels, low ^ (change4 & load_aligned32(second_mask)));
-                    store_aligned32(pixels + 4, high ^ (change4 & load_aligned32(second_mask + 4)));
-                }
-            }
-        }
+    if constexpr (IN_HALVES) {
+        // Every painted pixel takes the first colour, then those showing the
+        // second take theirs: two plain passes.
+        const int32_t first = top * 2 * ROW_WORDS, end = (bottom + 1) * 2 * ROW_WORDS;
+        paint_halves(dest, reinterpret_cast<const half_word*>(keys.painted), first, end,
+                     uint32_t(fill_pattern(colours[0])));
+        if (two)
+            paint_halves(dest, reinterpret_cast<const half_word*>(keys.shows_second), first, end,
+                         uint32_t(fill_pattern(colours[1])));
         return;
     }
-    for (int32_t w = top * ROW_WORDS; w != end; ++w) {
+    // Elsewhere one pass over the covered words paints them.
+    const uint64_t first8 = fill_pattern(colours[0]), change8 = first8 ^ fill_pattern(colours[1]);
+    for (int32_t w = top * ROW_WORDS, end = (bottom + 1) * ROW_WORDS; w != end; ++w) {
         uint64_t any = keys.painted[w];
         if (any == 0) continue;
-        uint64_t second = keys.shows_colour[1][w];
+        uint64_t second = keys.shows_second[w];
         uint8_t* pixels = dest + w * BITMAP_WORD_BITS;
         for (int lane = 0; lane != BITMAP_WORD_BITS; lane += 8, any >>= 8, second >>= 8) {
             const uint8_t eight = uint8_t(any);
@@ -317,6 +224,43 @@ void paint_keys_into(depth_keys& keys, uint8_t* dest) {
             }
             shown ^= change8 & second_mask;
             store_eight<ALIGNED>(pixels + lane, shown);
+        }
+    }
+}
+
+template <bool ALIGNED>
+void paint_keys_into(depth_keys& keys, uint8_t* dest) {
+    // Most tables have two colours (see paint_two_colours).
+    uint8_t colours[2] = {keys.colour[0], keys.colour[0]};
+    bool two = true;
+    for (int k = 0; k < keys.count && two; ++k) {
+        if (keys.colour[k] == colours[0]) continue;
+        if (colours[1] == colours[0]) colours[1] = keys.colour[k];
+        else two = keys.colour[k] == colours[1];
+    }
+    if (two) return paint_two_colours<ALIGNED>(keys, dest, colours);
+    // More colours: each key paints what no higher key has painted.
+    bool first = true;
+    for (int k = keys.count - 1; k >= 0; --k) {
+        // The rows are the triangles', which may reach beyond the picture's.
+        const int32_t first_row = std::max(keys.first_row[k], 0);
+        const int32_t last_row = std::min(keys.last_row[k], PICTURE_HEIGHT - 1);
+        if (first_row > last_row) continue;
+        uint64_t* bitmap = keys.coverage[k];
+        const int32_t end = (last_row + 1) * ROW_WORDS;
+        if (first) {
+            // The highest key drawn paints all it covers; nothing is painted elsewhere yet.
+            std::fill(keys.painted, keys.painted + BITMAP_WORDS, 0);
+            first = false;
+        }
+        const uint64_t colour8 = fill_pattern(keys.colour[k]);
+        for (int32_t w = first_row * ROW_WORDS; w != end; ++w) {
+            const uint64_t bits = bitmap[w];
+            if (bits == 0) continue;
+            bitmap[w] = 0;
+            const uint64_t shown = bits & ~keys.painted[w];
+            keys.painted[w] |= bits;
+            if (shown != 0) paint_bits<ALIGNED>(dest + w * BITMAP_WORD_BITS, shown, colour8);
         }
     }
 }

@@ -61,10 +61,9 @@ struct depth_keys {
     // Pixels each key covers; all clear between frames (painting clears them).
     uint64_t coverage[KEYS][BITMAP_WORDS];
     // While painting: the pixels a higher key has painted, and where the
-    // keys have two colours, those showing the second ([1]; [0] gathers the
-    // first's and is never read).
+    // keys have two colours, those showing the second.
     uint64_t painted[BITMAP_WORDS];
-    uint64_t shows_colour[2][BITMAP_WORDS];
+    uint64_t shows_second[BITMAP_WORDS];
 };
 
 // The lowest level's first depth is start_depth[0], so this indexes by_level.
