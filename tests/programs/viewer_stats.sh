@@ -6,10 +6,15 @@
 BUILD=$1
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
-run() { env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$BUILD/app/desktop/ombrolux" "$@" </dev/null; }
+# The program with no display and no sound device. It execs, so that when
+# started in the background $! is the program itself (to interrupt).
+headless() {
+    exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        "$BUILD/app/desktop/ombrolux" "$@" </dev/null
+}
+run() { (headless "$@"); }
 
-env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    "$BUILD/app/desktop/ombrolux" --stats --mute --at forest </dev/null >"$OUT/stdout" 2>"$OUT/stderr" &
+headless --stats --mute --at forest >"$OUT/stdout" 2>"$OUT/stderr" &
 pid=$!
 sleep 4
 kill -INT $pid
@@ -27,8 +32,7 @@ echo "$line"
 
 # Paused, with nothing changing on screen, it idles like a paused player: the
 # first frame, the start's display going after 2 s, and nothing more.
-env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    "$BUILD/app/desktop/ombrolux" --stats --paused --at forest </dev/null >"$OUT/stdout" 2>"$OUT/stderr" &
+headless --stats --paused --at forest >"$OUT/stdout" 2>"$OUT/stderr" &
 pid=$!
 sleep 4
 kill -INT $pid
