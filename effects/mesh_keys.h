@@ -179,17 +179,6 @@ template <bool HALVES>
         cover_in_halves(row, uint32_t(lx) >> FX16_SHIFT, uint32_t(rx) >> FX16_SHIFT);
 }
 
-// n / d (d > 0) counting columns along a span or rows down a triangle:
-// exact while below 512, and at least 512 past it, more than either count
-// reaches in the picture, so every decision is the division's. Without a
-// divide instruction, long division bounded to nine bits instead of the
-// library's.
-static_assert(PICTURE_WIDTH <= 512, "a span's split points are below 512");
-inline int32_t bounded_quotient(int32_t n, int32_t d) {
-    if constexpr (!HARDWARE_DIVIDE)
-        if (n >= 0) return quotient_below_512(n, d);
-    return n / d;
-}
 
 // A span at columns xl..xr whose ends' keys (`key`, `last_key`) differ, on
 // the row whose words start at `words`, from depth `left` to `right`. Every
@@ -341,7 +330,6 @@ void split_rows(depth_keys& keys, edge_point l, edge_point dl, edge_point r, edg
 // still in the key (depths along an edge, and so keys, are monotonic), and
 // otherwise a count exact below 512 and at least 512 past it, more rows than
 // a triangle has in the picture.
-static_assert(PICTURE_HEIGHT <= 512, "a triangle's rows in the picture are fewer than 512");
 [[gnu::always_inline]] inline int32_t rows_in_key(const depth_keys& keys, int32_t z, int32_t dz, int key,
                                                   int32_t rows) {
     if constexpr (!HARDWARE_DIVIDE)

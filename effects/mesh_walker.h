@@ -88,14 +88,25 @@ inline edge_point edge_at(const edge_walk& e, int32_t y) {
 // depths stepped from l.z; l.x <= r.x on every row of the run. A sink whose
 // USES_DEPTH is false takes the ends in either order where they meet.
 
-// n / d (n >= 0, d > 0) where the quotient is a count of rows in the picture
-// (fewer than 512). Edge x positions lie within the screen guard, 2^13
-// pixels either side, so n and d stay below 2^31: without a divide
-// instruction, the bounded long division instead of the library's 64-bit one.
-static_assert(PICTURE_HEIGHT <= 512);
+// n / d (d > 0) counting columns along a span or rows down a triangle:
+// exact while below 512, and at least 512 past it, more than either count
+// reaches in the picture, so every decision is the division's. Without a
+// divide instruction, long division bounded to nine bits instead of the
+// library's.
+static_assert(PICTURE_WIDTH <= 512 && PICTURE_HEIGHT <= 512, "a span's columns and a triangle's rows are below 512");
+inline int32_t bounded_quotient(int32_t n, int32_t d) {
+    if constexpr (!HARDWARE_DIVIDE)
+        if (n >= 0) return quotient_below_512(n, d);
+    return n / d;
+}
+
+// The same for 64-bit n >= 0 and d > 0 where the quotient is a count of rows
+// in the picture. Edge x positions lie within the screen guard, 2^13 pixels
+// either side, so n and d stay below 2^31: without a divide instruction, the
+// bounded division instead of the library's 64-bit one.
 inline int32_t rows_quotient(int64_t n, int64_t d) {
     if constexpr (!HARDWARE_DIVIDE)
-        if (n < (int64_t(1) << 31) && d < (int64_t(1) << 31)) return quotient_below_512(int32_t(n), int32_t(d));
+        if (n < (int64_t(1) << 31) && d < (int64_t(1) << 31)) return bounded_quotient(int32_t(n), int32_t(d));
     return int32_t(n / d);
 }
 
