@@ -157,36 +157,72 @@ bool truncated_fx12(int32_t v, int32_t& out) {
     return true;
 }
 
-}  // namespace
-
-bool sin_cos_fx12(float x, int32_t& sine, int32_t& cosine) {
-    // |x| = mantissa · 2^(exponent - 150), here in 2^-50.
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const int exponent = int((bits >> 23) & 0xFF);
-    if (exponent == 0 || exponent > 138) return false;  // zero, subnormal, |x| >= 2^12, not finite
-    const uint64_t mantissa = (bits & 0x7FFFFF) | 0x800000;
-    const int shift = exponent - 150 + ANGLE_SHIFT;
+// |x| = mantissa · 2^exponent (|x| < 2^12) as k·π/2 + r, |r| <= π/4, r in
+// 2^-30, from the angle in 2^-50: exact, or within 2^-50 where x has finer
+// places.
+struct quarter_turns {
+    int64_t k;
+    int32_t r30;
+};
+inline quarter_turns reduce_fixed(uint64_t mantissa, int exponent) {
+    const int shift = exponent + ANGLE_SHIFT;
     const int64_t angle = int64_t(shift >= 0 ? mantissa << shift : shift > -64 ? mantissa >> -shift : 0);
-    // angle = k·π/2 + r, |r| <= π/4.
     // k from (angle · 2^-31) · (2/π · 2^31), a quarter turn short at most.
     int64_t k = int64_t(((uint64_t(angle) >> 31) * TWO_OVER_PI_Q31) >> ANGLE_SHIFT);
     int64_t r = angle - k * HALF_PI_FIXED;
     if (r > HALF_PI_FIXED / 2) r -= HALF_PI_FIXED, ++k;
     if (r < -HALF_PI_FIXED / 2) r += HALF_PI_FIXED, --k;
-    const int32_t r30 = int32_t(r >> (ANGLE_SHIFT - VALUE_SHIFT));
-    const int32_t x2 = product(r30, r30);
-    const int32_t s = product(r30, horner(x2, SINE_STEPS)), c = horner(x2, COSINE_STEPS);
-    // sin and cos of r + kπ/2, then of -|x| where x is negative.
+    return {k, int32_t(r >> (ANGLE_SHIFT - VALUE_SHIFT))};
+}
+
+// sin r and cos r in 2^-30.
+inline int32_t sine_series(int32_t r30) { return product(r30, horner(product(r30, r30), SINE_STEPS)); }
+inline int32_t cosine_series(int32_t r30) { return horner(product(r30, r30), COSINE_STEPS); }
+
+}  // namespace
+
+bool sin_cos_fx12(float x, int32_t& sine, int32_t& cosine) {
+    // |x| = mantissa · 2^(exponent - 150).
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int exponent = int((bits >> 23) & 0xFF);
+    if (exponent == 0 || exponent > 138) return false;  // zero, subnormal, |x| >= 2^12, not finite
+    // sin and cos of r + kπ/2.
+    const quarter_turns turns = reduce_fixed((bits & 0x7FFFFF) | 0x800000, exponent - 150);
+    const int32_t s = sine_series(turns.r30), c = cosine_series(turns.r30);
     int32_t sin_x = s, cos_x = c;
-    switch (k & 3) {
+    switch (turns.k & 3) {
     case 1: sin_x = c, cos_x = -s; break;
     case 2: sin_x = -s, cos_x = -c; break;
     case 3: sin_x = -c, cos_x = s; break;
     }
-    if (bits >> 31) sin_x = -sin_x;
+    if (bits >> 31) sin_x = -sin_x;  // sin(-|x|)
     int32_t sin_out, cos_out;
     if (!truncated_fx12(sin_x, sin_out) || !truncated_fx12(cos_x, cos_out)) return false;
     sine = sin_out, cosine = cos_out;
+    return true;
+}
+
+bool sway_fx12(double x, int32_t amplitude, int32_t& sway) {
+    // |x| = mantissa · 2^(exponent - 1075).
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int exponent = int((bits >> 52) & 0x7FF);
+    if (exponent == 0 || exponent > 1034 || amplitude < 1 || amplitude > 3) return false;
+    // sin(r + kπ/2): ±sin r or ±cos r, the series of one only.
+    const quarter_turns turns = reduce_fixed((bits & 0xFFFFFFFFFFFFF) | (uint64_t(1) << 52), exponent - 1075);
+    int32_t sin_x = turns.k & 1 ? cosine_series(turns.r30) : sine_series(turns.r30);
+    if (turns.k & 2) sin_x = -sin_x;
+    const int64_t value = int64_t(sin_x) * amplitude;  // 2^-30 of a unit
+    // The float on the way moves the value by at most half its last place,
+    // 2^-23 (128 units here) below 4; the series' error, times 3, is smaller.
+    constexpr int FRACTION_BITS = VALUE_SHIFT - FX12_SHIFT;
+    constexpr uint64_t FRACTION = (uint64_t(1) << FRACTION_BITS) - 1, MARGIN = 512;
+    const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    const uint64_t fraction = magnitude & FRACTION;
+    if (fraction < MARGIN || fraction > FRACTION - MARGIN) return false;
+    const int32_t whole = int32_t(magnitude >> FRACTION_BITS);
+    // sin(-|x|) = -sin |x|.
+    sway = (value < 0) != bool(bits >> 63) ? -whole : whole;
     return true;
 }

@@ -22,3 +22,18 @@ double rounded_cos(double x);
 // for the integers to tell which side, or |x| is not below 2^12: the caller
 // then takes the doubles' way, so the values are always those.
 bool sin_cos_fx12(float x, int32_t& sine, int32_t& cosine);
+
+// Without a floating-point unit (the handheld), where a double's every
+// operation is a library call.
+#if defined(__SOFTFP__)
+inline constexpr bool SOFT_FLOAT = true;
+#else
+inline constexpr bool SOFT_FLOAT = false;
+#endif
+
+// trunc(float(amplitude · portable_sin(x)) · 4096) for an amplitude of 1 to
+// 3: a sway's 12-bit fixed-point offset as a float translation gives it,
+// in integer arithmetic. False (and nothing written) where the value lies too
+// near a whole number for the integers to tell, or |x| is zero or not below
+// 2^12: the caller then takes the doubles' way.
+bool sway_fx12(double x, int32_t amplitude, int32_t& sway);

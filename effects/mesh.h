@@ -27,6 +27,8 @@ void matrix_identity();
 void matrix_multiply(int32_t m[MATRIX_WORDS], const int32_t n[MATRIX_WORDS]);
 // Adds x, y, z world units (× 4096, single precision, truncated) to the translation.
 void matrix_translate(float x, float y, float z);
+// Adds x, y, z in 12-bit fixed point to the translation, exactly (saturating).
+void matrix_translate_fx12(int32_t x, int32_t y, int32_t z);
 // current_matrix := current_matrix × R(angle); angles in radians.
 void matrix_rotate_x(float angle);
 void matrix_rotate_y(float angle);

@@ -220,6 +220,12 @@ void matrix_translate(float x, float y, float z) {
     current_matrix[11] = trunc_to_int32(float(current_matrix[11]) + z * float(FX12_ONE));
 }
 
+void matrix_translate_fx12(int32_t x, int32_t y, int32_t z) {
+    current_matrix[3] = saturate_int32(int64_t(current_matrix[3]) + x);
+    current_matrix[7] = saturate_int32(int64_t(current_matrix[7]) + y);
+    current_matrix[11] = saturate_int32(int64_t(current_matrix[11]) + z);
+}
+
 void matrix_rotate_x(float angle) { rotate(AXIS_X, angle); }
 void matrix_rotate_y(float angle) { rotate(AXIS_Y, angle); }
 void matrix_rotate_z(float angle) { rotate(AXIS_Z, angle); }

@@ -72,3 +72,30 @@ TEST(PortableMath, IntegerSineAndCosineTruncateAsTheDoublesDo) {
         EXPECT_FALSE(sin_cos_fx12(x, sine, cosine)) << x;
     EXPECT_EQ(sine, 7);
 }
+
+// The sways' integer sine gives what a float translation by
+// amplitude · sin x truncates to, wherever it answers, and answers nearly
+// everywhere: both forest sways every millisecond, random angles and
+// amplitudes; never for zero, 2^12 and beyond, NaN or an amplitude out of range.
+TEST(PortableMath, IntegerSwayTruncatesAsTheFloatTranslationDoes) {
+    int asked = 0, answered = 0;
+    const auto check = [&](double x, int32_t amplitude) {
+        int32_t sway = 0;
+        ++asked;
+        if (!sway_fx12(x, amplitude, sway)) return;
+        ++answered;
+        ASSERT_EQ(sway, int32_t(float(amplitude * portable_sin(x)) * 4096.0f)) << std::hexfloat << x << " " << amplitude;
+    };
+    for (int ms = 0; ms <= 240000 && !HasFatalFailure(); ++ms) check(ms * 0.0005, 3), check(ms * 0.0005 + 0.3, 2);
+    std::mt19937 random(41);
+    std::uniform_real_distribution<double> wide(-4000.0, 4000.0), narrow(-2.0, 2.0);
+    for (int i = 0; i < 50000 && !HasFatalFailure(); ++i)
+        for (const int32_t amplitude : {1, 2, 3}) check(wide(random), amplitude), check(narrow(random), amplitude);
+    EXPECT_GT(answered, asked * 99 / 100);
+    int32_t sway = 7;
+    for (const double x : {0.0, -0.0, 4096.0, -5000.0, double(INFINITY), double(NAN)})
+        EXPECT_FALSE(sway_fx12(x, 3, sway)) << x;
+    EXPECT_FALSE(sway_fx12(1.0, 0, sway));
+    EXPECT_FALSE(sway_fx12(1.0, 4, sway));
+    EXPECT_EQ(sway, 7);
+}

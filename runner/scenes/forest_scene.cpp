@@ -1,8 +1,10 @@
 // The forest: the wide background, the two spiked balls and the tree mask.
 // It keeps nothing between frames.
+#include <algorithm>
 #include <cstring>
 
 #include "assets/catalogue.h"
+#include "core/fixed.h"
 #include "core/portable_math.h"
 #include "runner/runner_state.h"
 #include "runner/scenes/mesh_scenes.h"
@@ -26,6 +28,15 @@ constexpr int BAND_MS_PER_ENTRY = 10;
 constexpr int BAND_WIDTH = 12;
 constexpr int BAND_PERIOD = 16;  // in band widths
 
+// A ball's sideways sway in 12-bit fixed point, as translating the identity
+// by float(amplitude · sin angle) sets it; without a floating-point unit, in
+// integers where they can tell.
+int32_t sway(int amplitude, double angle) {
+    int32_t offset;
+    if (SOFT_FLOAT && sway_fx12(angle, amplitude, offset)) return offset;
+    return int32_t(float(amplitude * portable_sin(angle)) * float(FX12_ONE));
+}
+
 std::span<const int32_t> spiked_ball() { return mesh_words(asset_spiked_ball, asset_spiked_ball_end); }
 
 void build_forest_colours(int position, int elapsed, uint8_t* table) {
@@ -34,8 +45,17 @@ void build_forest_colours(int position, int elapsed, uint8_t* table) {
     } else if (position < FOREST_BANDS_FROM) {
         std::memset(table, WHITE, DEPTH_COLOURS);
     } else {
-        for (int i = 0; i < DEPTH_COLOURS; ++i)
-            table[i] = (BAND_ORIGIN - elapsed / BAND_MS_PER_ENTRY + i) / BAND_WIDTH % BAND_PERIOD == 0 ? WHITE : DEPTH_BLACK;
+        // Entry i is white where (origin + i) / BAND_WIDTH % BAND_PERIOD is 0,
+        // that is where origin + i lies in a period's first band width: the
+        // bands are set whole. (The origin stays positive for ten thousand
+        // seconds.)
+        constexpr int PERIOD_ENTRIES = BAND_WIDTH * BAND_PERIOD;
+        std::memset(table, DEPTH_BLACK, DEPTH_COLOURS);
+        const int phase = (BAND_ORIGIN - elapsed / BAND_MS_PER_ENTRY) % PERIOD_ENTRIES;
+        for (int band = -phase; band < DEPTH_COLOURS; band += PERIOD_ENTRIES) {
+            const int first = std::max(band, 0), end = std::min(band + BAND_WIDTH, DEPTH_COLOURS);
+            if (first < end) std::memset(table + first, WHITE, size_t(end - first));
+        }
     }
 }
 
@@ -54,13 +74,13 @@ void draw_forest_meshes(int position, int elapsed) {
     placed_mesh balls[2];
 
     matrix_identity();
-    matrix_translate(float(3 * portable_sin(elapsed * 0.0005)), 0.0f, -19.0f);
+    matrix_translate_fx12(sway(3, elapsed * 0.0005), 0, -19 * FX12_ONE);
     matrix_rotate_y(float(elapsed * (1.0 / 1500)));
     matrix_rotate_x(float(elapsed * (1.0 / 2013)));
     place_mesh(balls[0], spiked_ball());
 
     matrix_identity();
-    matrix_translate(float(2 * portable_sin(elapsed * 0.0005 + 0.3)), 0.0f, -18.5f);
+    matrix_translate_fx12(sway(2, elapsed * 0.0005 + 0.3), 0, -37 * FX12_ONE / 2);
     matrix_rotate_z(float(-elapsed * (1.0 / 1910)));
     matrix_rotate_x(float(-elapsed * (1.0 / 1000)));
     place_mesh(balls[1], spiked_ball());
