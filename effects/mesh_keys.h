@@ -256,53 +256,71 @@ template <int CHANGES>
 struct split_run {
     uint64_t* bits[CHANGES + 1];  // the coverage of the key after j changes
     int32_t threshold[CHANGES];
-    int32_t column[CHANGES];      // change j's column on the last row that reached it, or -1
     edge_point step;              // per row: the left end's x and depth
     int32_t right_x_step, gap_step;  // per row: the right end's x and the ends' depth difference
 };
 
-// The rows of `run` from row `words` on: the left end at x, depth z, the
-// right end at right_x, depth z + gap. Each row's span is split where its
-// stepped depth crosses into the next key, as split_span splits it.
+// The first k of least..n-1 with left + k·step >= t (step > 0), or n,
+// sought from `column`, the change's column on the row before (or -1: none
+// yet). Depths rise along the row and the pixel before `least` lies below t,
+// so a search down stops there by itself.
+inline int32_t seek_change(int32_t column, int32_t xl, int32_t least, int32_t n, int32_t left, int32_t step,
+                           int32_t t) {
+    if (column < 0) return std::min(bounded_quotient(t - left + step - 1, step), n);
+    int32_t k = std::clamp(column - xl, least, n - 1);
+    int32_t depth = left + k * step;
+    if (depth >= t) {
+        while (depth - step >= t) --k, depth -= step;
+    } else {
+        do ++k, depth += step;
+        while (k < n && depth < t);
+    }
+    return k;
+}
+
+// The rows of `run` from row `words` on, where the ends' keys are one or
+// two apart (the split rows but a few): the left end at x, depth z, the right
+// end at right_x, depth z + gap. Each row's span is split where its stepped
+// depth crosses into the next key, as split_span splits it. The state is in
+// locals: each change's column, and the keys' rows as one pointer and the
+// distances from it.
 template <bool INSIDE, int CHANGES>
-[[gnu::noinline]] void split_rows(split_run<CHANGES>& run, int32_t x, int32_t right_x, int32_t z, int32_t gap,
+    requires(CHANGES == 1 || CHANGES == 2)
+[[gnu::noinline]] void split_rows(const split_run<CHANGES>& run, int32_t x, int32_t right_x, int32_t z, int32_t gap,
                                   int32_t words, int32_t count) {
-    for (; count != 0; --count, words += ROW_WORDS) {
+    const int32_t t0 = run.threshold[0];
+    [[maybe_unused]] const int32_t t1 = run.threshold[CHANGES - 1];
+    int32_t first = -1;                     // the first change's column on the last row that reached it
+    [[maybe_unused]] int32_t second = -1;  // the second's
+    uint64_t* row = run.bits[0] + words;
+    const ptrdiff_t to_next = run.bits[1] - run.bits[0], to_last = run.bits[CHANGES] - run.bits[0];
+    for (; count != 0; --count, row += ROW_WORDS) {
         int32_t xl, xr;
         const bool seen = span_columns<INSIDE>(x, right_x, xl, xr);
-        const int32_t left = z, n = xr - xl + 1, step = seen ? span_step(gap, n) : 0;
+        // The right end's key is past the left's in the keys' direction: the
+        // gap is positive, and the left end lies below every threshold.
+        const int32_t left = z, n = xr - xl + 1, step = seen ? positive_span_step(gap, n) : 0;
         x += run.step.x, z += run.step.z, right_x += run.right_x_step, gap += run.gap_step;
         if (!seen) continue;
-        int32_t start = xl;  // the first column not yet covered
-        int j = 0;
-        // A step of 0 or against the keys' direction keeps every pixel in the left end's key.
-        if (step > 0) {
-#pragma GCC unroll 2
-            for (; j < CHANGES; ++j) {
-                // The first k of 0..n-1 with left + k·step >= t, or n: at least
-                // the last change's (which the thresholds' order implies), and
-                // at least 1 (the left end is in its key).
-                const int32_t t = run.threshold[j], least = start - xl;
-                int32_t k = run.column[j] - xl;
-                if (run.column[j] < 0) {
-                    k = std::min(bounded_quotient(t - left + step - 1, step), n);
-                } else {
-                    k = std::clamp(k, least, n - 1);
-                    int32_t depth = left + k * step;
-                    if (depth >= t) {
-                        while (k > least && depth - step >= t) --k, depth -= step;
-                    } else {
-                        do ++k, depth += step;
-                        while (k < n && depth < t);
-                    }
-                }
-                if (k == n) break;
-                if (k > least) cover_columns(run.bits[j] + words, start, xl + k - 1);
-                start = xl + k;
-                run.column[j] = start;
-            }
+        assert(left < t0 && t0 <= t1);
+        // A step of 0 keeps every pixel in the left end's key.
+        const int32_t k0 = step > 0 ? seek_change(first, xl, 0, n, left, step, t0) : n;
+        if (k0 == n) {
+            cover_columns(row, xl, xr);
+            continue;
         }
-        cover_columns(run.bits[j] + words, start, xr);
+        cover_columns(row, xl, xl + k0 - 1);
+        first = xl + k0;
+        if constexpr (CHANGES == 1) {
+            cover_columns(row + to_next, first, xr);
+        } else {
+            // The middle key's pixels lie between the two changes.
+            const int32_t k1 = seek_change(second, xl, k0, n, left, step, t1);
+            if (k1 > k0) cover_columns(row + to_next, first, xl + k1 - 1);
+            if (k1 == n) continue;
+            second = xl + k1;
+            cover_columns(row + to_last, second, xr);
+        }
     }
 }
 
@@ -313,10 +331,7 @@ void split_rows(depth_keys& keys, edge_point l, edge_point dl, edge_point r, edg
     split_run<CHANGES> run;
     const int32_t* start = keys.start_depth + key;
     for (int j = 0; j <= CHANGES; ++j) run.bits[j] = keys.coverage[key + toward * j];
-    for (int j = 0; j < CHANGES; ++j) {
-        run.threshold[j] = toward > 0 ? start[j + 1] : 1 - start[-j];
-        run.column[j] = -1;
-    }
+    for (int j = 0; j < CHANGES; ++j) run.threshold[j] = toward > 0 ? start[j + 1] : 1 - start[-j];
     run.step = {dl.x, toward * dl.z};
     run.right_x_step = dr.x;
     run.gap_step = toward * (dr.z - dl.z);

@@ -37,6 +37,13 @@ inline int32_t span_step(int32_t n, int32_t count) {
     return int32_t((product + ((product >> 63) & ROUND_UP)) >> DEPTH_RECIPROCAL_SHIFT);
 }
 
+// The same for n > 0, with no sign to round by: a row whose ends' keys
+// differ, its depths taken in the keys' direction.
+inline int32_t positive_span_step(int32_t n, int32_t count) {
+    assert(n > 0 && n < RECIPROCAL_EXACT_BELOW);
+    return int32_t((uint64_t(uint32_t(n)) * reciprocals<DEPTH_RECIPROCAL_SHIFT>.value[count]) >> DEPTH_RECIPROCAL_SHIFT);
+}
+
 // An edge's steps per row over dy rows: a 16.16 difference (whole pixels,
 // |dx| < 2^14 with corners within SCREEN_GUARD) over dy, and a depth
 // difference, |dz| < 2^27, over dy. Both truncate toward zero; where there
