@@ -135,6 +135,62 @@ void gather_rows(uint64_t* bits, uint64_t* painted, uint64_t* second, int32_t fi
 // set in halves first..end-1 (the 32-bit halves the spans set bits in) take
 // colour4, eight at a time.
 [[maybe_unused]] void paint_halves(uint8_t* dest, const half_word* bits, int32_t first, int32_t end, uint32_t colour4) {
+#if defined(__arm__) && !defined(__thumb__)
+    // In ARM code by hand: eight pixels, and their byte mask, are each one
+    // load of two registers and eight pixels one store, where the compiler
+    // makes four loads and two stores of the same. The registers moved in
+    // pairs are named, as a pair must be in ascending order.
+    register uint32_t colour_low asm("r4") = colour4, colour_high asm("r5") = colour4;
+    register uint32_t mask_low asm("r6"), mask_high asm("r7");
+    register uint32_t pixels_low asm("r8"), pixels_high asm("r9");
+    uint8_t* pixels = dest + 32 * first;
+    const half_word* half = bits + first;
+    const half_word* const last = bits + end;
+    uint32_t any, eight;
+    uint8_t* p;
+    asm volatile(
+        "1:  cmp     %[half], %[last]\n"
+        "    beq     9f\n"
+        "    ldr     %[any], [%[half]], #4\n"
+        "    cmp     %[any], #0\n"
+        "    addeq   %[pixels], %[pixels], #32\n"
+        "    beq     1b\n"
+        "    mov     %[p], %[pixels]\n"
+        "    add     %[pixels], %[pixels], #32\n"
+        "    cmn     %[any], #1\n"              // all 32 pixels (the common inside of a mesh)
+        "    bne     2f\n"
+        "    stmia   %[p]!, {%[c0], %[c1]}\n"
+        "    stmia   %[p]!, {%[c0], %[c1]}\n"
+        "    stmia   %[p]!, {%[c0], %[c1]}\n"
+        "    stmia   %[p], {%[c0], %[c1]}\n"
+        "    b       1b\n"
+        "2:  ands    %[eight], %[any], #255\n"  // the next eight pixels' bits
+        "    beq     4f\n"
+        "    cmp     %[eight], #255\n"
+        "    beq     3f\n"
+        "    add     %[eight], %[masks], %[eight], lsl #3\n"
+        "    ldmia   %[eight], {%[m0], %[m1]}\n"
+        "    ldmia   %[p], {%[a0], %[a1]}\n"
+        "    eor     %[a0], %[a0], %[c0]\n"     // ((pixel ^ colour) & ~mask) ^ colour
+        "    bic     %[a0], %[a0], %[m0]\n"
+        "    eor     %[a0], %[a0], %[c0]\n"
+        "    eor     %[a1], %[a1], %[c0]\n"
+        "    bic     %[a1], %[a1], %[m1]\n"
+        "    eor     %[a1], %[a1], %[c0]\n"
+        "    stmia   %[p], {%[a0], %[a1]}\n"
+        "    b       4f\n"
+        "3:  stmia   %[p], {%[c0], %[c1]}\n"
+        "4:  add     %[p], %[p], #8\n"
+        "    movs    %[any], %[any], lsr #8\n"
+        "    bne     2b\n"
+        "    b       1b\n"
+        "9:\n"
+        : [half] "+r"(half), [pixels] "+r"(pixels), [any] "=&r"(any), [eight] "=&r"(eight), [p] "=&r"(p),
+          [m0] "=&r"(mask_low), [m1] "=&r"(mask_high), [a0] "=&r"(pixels_low), [a1] "=&r"(pixels_high)
+        : [last] "r"(last), [masks] "r"(bits_to_bytes.lanes), [c0] "r"(colour_low), [c1] "r"(colour_high)
+        : "cc", "memory");
+    return;
+#endif
     for (int32_t i = first; i != end; ++i) {
         uint32_t any = bits[i];
         if (any == 0) continue;
