@@ -189,8 +189,7 @@ void gather_rows(uint64_t* bits, uint64_t* painted, uint64_t* second, int32_t fi
           [m0] "=&r"(mask_low), [m1] "=&r"(mask_high), [a0] "=&r"(pixels_low), [a1] "=&r"(pixels_high)
         : [last] "r"(last), [masks] "r"(bits_to_bytes.lanes), [c0] "r"(colour_low), [c1] "r"(colour_high)
         : "cc", "memory");
-    return;
-#endif
+#else
     for (int32_t i = first; i != end; ++i) {
         uint32_t any = bits[i];
         if (any == 0) continue;
@@ -214,6 +213,7 @@ void gather_rows(uint64_t* bits, uint64_t* painted, uint64_t* second, int32_t fi
             store_aligned32(pixels + 4, high);
         }
     }
+#endif
 }
 
 // Keys of two colours: they only sort out which pixels show which colour.
