@@ -175,6 +175,12 @@ inline quarter_turns reduce_fixed(uint64_t mantissa, int exponent) {
     return {k, int32_t(r >> (ANGLE_SHIFT - VALUE_SHIFT))};
 }
 
+// sin x in 2^-30 for x = angle · 2^-46, 0 <= angle < 2^62 (x below 2^16):
+// π/2 · 2^46 rounded down is within 2^-47 a quarter turn, 2^-32 over fewer
+// than 2^16 of them.
+constexpr int WIDE_ANGLE_SHIFT = 46;
+constexpr int64_t HALF_PI_WIDE = 110534964875444;
+
 // sin r and cos r in 2^-30.
 inline int32_t sine_series(int32_t r30) { return product(r30, horner(product(r30, r30), SINE_STEPS)); }
 inline int32_t cosine_series(int32_t r30) { return horner(product(r30, r30), COSINE_STEPS); }
@@ -224,5 +230,25 @@ bool sway_fx12(double x, int32_t amplitude, int32_t& sway) {
     const int32_t whole = int32_t(magnitude >> FRACTION_BITS);
     // sin(-|x|) = -sin |x|.
     sway = (value < 0) != bool(bits >> 63) ? -whole : whole;
+    return true;
+}
+
+bool floor_scaled_sine(int64_t angle, int32_t amplitude, int32_t& value) {
+    if (angle < 0 || angle >= (int64_t(1) << 62) || amplitude < 1 || amplitude > 512) return false;
+    // angle = k·π/2 + r as in reduce_fixed, k at most a quarter turn short.
+    int64_t k = int64_t(((uint64_t(angle) >> 31) * TWO_OVER_PI_Q31) >> WIDE_ANGLE_SHIFT);
+    int64_t r = angle - k * HALF_PI_WIDE;
+    if (r > HALF_PI_WIDE / 2) r -= HALF_PI_WIDE, ++k;
+    if (r < -HALF_PI_WIDE / 2) r += HALF_PI_WIDE, --k;
+    const int32_t r30 = int32_t(r >> (WIDE_ANGLE_SHIFT - VALUE_SHIFT));
+    int32_t sin_x = k & 1 ? cosine_series(r30) : sine_series(r30);
+    if (k & 2) sin_x = -sin_x;
+    // The series' error times the amplitude stays below 2^14 units of 2^-30,
+    // and a double formula's roundings far below: a margin of 2^-14.
+    constexpr int64_t FRACTION = (int64_t(1) << VALUE_SHIFT) - 1, MARGIN = int64_t(1) << 16;
+    const int64_t product = int64_t(sin_x) * amplitude;  // 2^-30 of a unit
+    const int64_t fraction = product & FRACTION;          // above the floor
+    if (fraction < MARGIN || fraction > FRACTION - MARGIN) return false;
+    value = int32_t(product >> VALUE_SHIFT);
     return true;
 }

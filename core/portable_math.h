@@ -37,3 +37,11 @@ inline constexpr bool SOFT_FLOAT = false;
 // near a whole number for the integers to tell, or |x| is zero or not below
 // 2^12: the caller then takes the doubles' way.
 bool sway_fx12(double x, int32_t amplitude, int32_t& sway);
+
+// floor(amplitude · sin x) for x = angle · 2^-46 with 0 <= angle < 2^62
+// (x below 2^16 radians) and an amplitude of 1 to 512, in integer
+// arithmetic. False (and nothing written) where the value lies within 2^-14
+// of a whole number, or the arguments are out of range. The margin is far
+// wider than the roundings of the doubles' trunc(n + amplitude · sin x) for
+// a whole n below 2^31, so that where it answers, that is n + value.
+bool floor_scaled_sine(int64_t angle, int32_t amplitude, int32_t& value);

@@ -3,6 +3,7 @@
 #include "effects/film_damage.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/portable_math.h"
 #include "core/screen.h"
@@ -14,6 +15,11 @@ constexpr int SCRATCH_GAP_PERIOD = 15;    // no scratch when u is a multiple of 
 constexpr int SPECK_MIN = 10;
 constexpr int BLOT_ORIGIN_RANGE = 196 * PICTURE_WIDTH;  // 62720: a 4-row blot stays inside
 constexpr int BLOT_SIDE = 4;
+// Without a floating-point unit the sines come from integers where those can
+// tell (see floor_scaled_sine), for u below 2^16 (21 minutes): u / 20 in
+// 2^-46 as u · 2^46 / 20 (3518437208883.2) within a unit.
+constexpr int SINE_STEPS_LIMIT = 1 << 16;
+constexpr int64_t TWENTIETH_WIDE = 3518437208883;
 
 // Blot masks, 4×4 row-major; non-zero marks a cell that turns black.
 constexpr uint8_t blot_mask_a[BLOT_SIDE * BLOT_SIDE] = {
@@ -38,7 +44,13 @@ void draw_film_damage(uint8_t* buf, int u) {
 
     // Scratch: odd seconds only, and it flickers out on multiples of 15.
     if ((u / U_PER_SECOND) % 2 == 1 && u % SCRATCH_GAP_PERIOD != 0) {
-        const int x = int(std::trunc(320.0 + 320.0 * portable_sin(0.05 * u))) % PICTURE_WIDTH;
+        // 320 + 320 sin(u / 20) is never negative: its truncation is 320 + the sine's floor.
+        int32_t swing;
+        const int x = (SOFT_FLOAT && u < SINE_STEPS_LIMIT &&
+                               floor_scaled_sine(int64_t(u) * TWENTIETH_WIDE + u / 5, 320, swing)
+                           ? 320 + swing
+                           : int(std::trunc(320.0 + 320.0 * portable_sin(0.05 * u)))) %
+                      PICTURE_WIDTH;
         for (int y = 0; y < PICTURE_HEIGHT; ++y) halve(buf[y * PICTURE_WIDTH + x]);
     }
 
@@ -55,9 +67,17 @@ void draw_film_damage(uint8_t* buf, int u) {
     // formed in 64 bits here, which agrees for every u up to 12852 and keeps
     // the origin inside the buffer beyond it.
     const uint8_t* mask = (u % 3 == 0) ? blot_mask_a : blot_mask_b;
-    const double raw = double(13 * uu + 1000) + 500.0 * portable_sin(double(u));
-    const int64_t whole = int64_t(std::trunc(raw));
-    const int origin = int(((whole % BLOT_ORIGIN_RANGE) + BLOT_ORIGIN_RANGE) % BLOT_ORIGIN_RANGE);
+    // Its base is above 500, so the sum is positive and its truncation the
+    // base plus the sine's floor.
+    const int64_t base = 13 * uu + 1000;
+    int32_t swing;
+    const int64_t whole = SOFT_FLOAT && base < (int64_t(1) << 31) && floor_scaled_sine(int64_t(u) << 46, 500, swing)
+                              ? base + swing
+                              : int64_t(std::trunc(double(base) + 500.0 * portable_sin(double(u))));
+    // A 32-bit remainder where it is one (the 64-bit one is a library call on the handheld).
+    const int origin = whole >= 0 && whole <= int64_t(UINT32_MAX)
+                           ? int(uint32_t(whole) % BLOT_ORIGIN_RANGE)
+                           : int(((whole % BLOT_ORIGIN_RANGE) + BLOT_ORIGIN_RANGE) % BLOT_ORIGIN_RANGE);
     for (int a = 0; a < BLOT_SIDE; ++a)
         for (int b = 0; b < BLOT_SIDE; ++b)
             if (mask[a * BLOT_SIDE + b]) buf[origin + a * PICTURE_WIDTH + b] = 0;

@@ -99,3 +99,44 @@ TEST(PortableMath, IntegerSwayTruncatesAsTheFloatTranslationDoes) {
     EXPECT_FALSE(sway_fx12(1.0, 4, sway));
     EXPECT_EQ(sway, 7);
 }
+
+// The film damage's integer sines give the whole numbers its double formulas
+// truncate to, wherever they answer, at every step of 21 minutes (the blot's
+// sine of u while its base fits 31 bits, the scratch's of u / 20), and the
+// floor of random scaled sines; they answer nearly everywhere, and never out
+// of range.
+TEST(PortableMath, IntegerFloorOfAScaledSineIsWhatTheDoublesTruncateTo) {
+    int asked = 0, answered = 0;
+    int32_t swing = 0;
+    const auto answers = [&](int64_t angle, int32_t amplitude) {
+        ++asked;
+        const bool answer = floor_scaled_sine(angle, amplitude, swing);
+        answered += answer;
+        return answer;
+    };
+    for (int64_t u = 0; u < (1 << 16) && !HasFatalFailure(); ++u) {
+        const int64_t base = 13 * u * u + 1000;
+        if (base < (int64_t(1) << 31) && answers(u << 46, 500)) {
+            ASSERT_EQ(base + swing, int64_t(std::trunc(double(base) + 500.0 * portable_sin(double(u))))) << u;
+        }
+        if (answers(u * 3518437208883 + u / 5, 320)) {
+            ASSERT_EQ(320 + swing, int(std::trunc(320.0 + 320.0 * portable_sin(0.05 * double(u))))) << u;
+        }
+    }
+    std::mt19937_64 random(41);
+    std::uniform_int_distribution<int64_t> angles(0, (int64_t(1) << 62) - 1);
+    std::uniform_int_distribution<int32_t> amplitudes(1, 512);
+    for (int i = 0; i < 100000 && !HasFatalFailure(); ++i) {
+        const int64_t angle = angles(random);
+        const int32_t amplitude = amplitudes(random);
+        if (answers(angle, amplitude)) {
+            ASSERT_EQ(swing, int32_t(std::floor(amplitude * portable_sin(std::ldexp(double(angle), -46)))))
+                << angle << " " << amplitude;
+        }
+    }
+    EXPECT_GT(answered, asked * 99 / 100);
+    swing = 7;
+    for (const auto& [angle, amplitude] : {std::pair<int64_t, int32_t>{-1, 100}, {int64_t(1) << 62, 100}, {1000, 0}, {1000, 513}})
+        EXPECT_FALSE(floor_scaled_sine(angle, amplitude, swing)) << angle << " " << amplitude;
+    EXPECT_EQ(swing, 7);
+}
