@@ -233,22 +233,53 @@ bool sway_fx12(double x, int32_t amplitude, int32_t& sway) {
     return true;
 }
 
-bool floor_scaled_sine(int64_t angle, int32_t amplitude, int32_t& value) {
-    if (angle < 0 || angle >= (int64_t(1) << 62) || amplitude < 1 || amplitude > 512) return false;
+namespace {
+
+// sin x in 2^-30 for x = angle · 2^-46; false unless 0 <= angle < 2^62.
+bool wide_sine(int64_t angle, int32_t& sine) {
+    if (angle < 0 || angle >= (int64_t(1) << 62)) return false;
     // angle = k·π/2 + r as in reduce_fixed, k at most a quarter turn short.
     int64_t k = int64_t(((uint64_t(angle) >> 31) * TWO_OVER_PI_Q31) >> WIDE_ANGLE_SHIFT);
     int64_t r = angle - k * HALF_PI_WIDE;
     if (r > HALF_PI_WIDE / 2) r -= HALF_PI_WIDE, ++k;
     if (r < -HALF_PI_WIDE / 2) r += HALF_PI_WIDE, --k;
     const int32_t r30 = int32_t(r >> (WIDE_ANGLE_SHIFT - VALUE_SHIFT));
-    int32_t sin_x = k & 1 ? cosine_series(r30) : sine_series(r30);
-    if (k & 2) sin_x = -sin_x;
-    // The series' error times the amplitude stays below 2^14 units of 2^-30,
-    // and a double formula's roundings far below: a margin of 2^-14.
-    constexpr int64_t FRACTION = (int64_t(1) << VALUE_SHIFT) - 1, MARGIN = int64_t(1) << 16;
-    const int64_t product = int64_t(sin_x) * amplitude;  // 2^-30 of a unit
-    const int64_t fraction = product & FRACTION;          // above the floor
-    if (fraction < MARGIN || fraction > FRACTION - MARGIN) return false;
+    sine = k & 1 ? cosine_series(r30) : sine_series(r30);
+    if (k & 2) sine = -sine;
+    return true;
+}
+
+// Whether v (in 2^-30) lies at least 2^-14 from every whole number. The
+// series' error times an amplitude up to 512 stays below 2^14 units of
+// 2^-30, a wave's angle error below 2^13, and a double formula's roundings
+// far below both.
+constexpr int64_t WHOLE_MARGIN = int64_t(1) << 16;
+bool clear_of_whole(int64_t v) {
+    constexpr int64_t FRACTION = (int64_t(1) << VALUE_SHIFT) - 1;
+    const int64_t fraction = v & FRACTION;  // above the floor
+    return fraction >= WHOLE_MARGIN && fraction <= FRACTION - WHOLE_MARGIN;
+}
+
+}  // namespace
+
+bool floor_scaled_sine(int64_t angle, int32_t amplitude, int32_t& value) {
+    int32_t sine;
+    if (amplitude < 1 || amplitude > MOST_SINE_AMPLITUDE || !wide_sine(angle, sine)) return false;
+    const int64_t product = int64_t(sine) * amplitude;  // 2^-30 of a unit
+    if (!clear_of_whole(product)) return false;
     value = int32_t(product >> VALUE_SHIFT);
+    return true;
+}
+
+bool wave_fx(const sine_wave& wave, int32_t elapsed, int32_t& value) {
+    int32_t sine;
+    if (wave.period_ms < 32 || wave.amplitude < 1 || wave.amplitude > MOST_SINE_AMPLITUDE || elapsed < 0 ||
+        elapsed >= MOST_WAVE_MS || !wide_sine(int64_t(elapsed) * wave.angle_per_ms, sine))
+        return false;
+    const int64_t v = int64_t(sine) * wave.amplitude + wave.offset_30;  // 2^-30 of a unit
+    if (!clear_of_whole(v)) return false;
+    // Truncated toward zero: v is no whole number.
+    const int64_t floor = v >> VALUE_SHIFT;
+    value = int32_t(v < 0 ? floor + 1 : floor);
     return true;
 }

@@ -140,3 +140,36 @@ TEST(PortableMath, IntegerFloorOfAScaledSineIsWhatTheDoublesTruncateTo) {
         EXPECT_FALSE(floor_scaled_sine(angle, amplitude, swing)) << angle << " " << amplitude;
     EXPECT_EQ(swing, 7);
 }
+
+// The scenes' waves in integers give the whole numbers their double formulas
+// truncate to, wherever they answer: every millisecond of four minutes for
+// the skull's divisor, the layers' gains, the gargoyle's sways and waves with
+// a fractional or negative offset, and random waves; they answer nearly
+// everywhere, and never out of range.
+TEST(PortableMath, IntegerWavesTruncateAsTheDoublesDo) {
+    int asked = 0, answered = 0;
+    const auto check = [&](const sine_wave& wave, int32_t elapsed) {
+        int32_t value = 0;
+        ++asked;
+        if (!wave_fx(wave, elapsed, value)) return;
+        ++answered;
+        ASSERT_EQ(value, int32_t(portable_sin(elapsed * (1.0 / wave.period_ms)) * wave.amplitude + wave.offset))
+            << wave.period_ms << " " << wave.amplitude << " " << wave.offset << " at " << elapsed;
+    };
+    const sine_wave waves[] = {{50, 70, 100.0}, {150, 84, 120.0}, {130, 84, 120.0}, {700, 40, 0.0},
+                               {771, 40, 0.0},  {500, 20, 0.2},   {500, 30, -7.5}};
+    for (int32_t elapsed = 0; elapsed <= 240000 && !HasFatalFailure(); ++elapsed)
+        for (const sine_wave& wave : waves) check(wave, elapsed);
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int32_t> periods(32, 5000), amplitudes(1, 512), times(0, MOST_WAVE_MS - 1);
+    std::uniform_real_distribution<double> offsets(-300.0, 300.0);
+    for (int i = 0; i < 100000 && !HasFatalFailure(); ++i)
+        check(sine_wave{periods(random), amplitudes(random), offsets(random)}, times(random));
+    EXPECT_GT(answered, asked * 99 / 100);
+    int32_t value = 7;
+    EXPECT_FALSE(wave_fx(sine_wave{50, 70, 100.0}, -1, value));
+    EXPECT_FALSE(wave_fx(sine_wave{50, 70, 100.0}, MOST_WAVE_MS, value));
+    EXPECT_FALSE(wave_fx(sine_wave{31, 70, 100.0}, 1000, value));
+    EXPECT_FALSE(wave_fx(sine_wave{50, 513, 100.0}, 1000, value));
+    EXPECT_EQ(value, 7);
+}

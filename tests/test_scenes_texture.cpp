@@ -237,10 +237,10 @@ TEST(TextureScenes, CathedralLetteringStartsInItsFirstFrameFrom2500) {
 
 TEST(TextureScenes, PerFrameFactorsStayInTheirRanges) {
     EXPECT_EQ(skull_divisor(0), 100);
-    EXPECT_EQ(layer_gain(0, 150), 120);
+    EXPECT_EQ(first_layer_gain(0), 120);
     for (int e = 0; e < 20000; e += 7) {
         ASSERT_TRUE(skull_divisor(e) >= 30 && skull_divisor(e) <= 170) << e;
-        ASSERT_TRUE(layer_gain(e, 130) >= 36 && layer_gain(e, 130) <= 204) << e;
+        ASSERT_TRUE(second_layer_gain(e) >= 36 && second_layer_gain(e) <= 204) << e;
     }
 }
 

@@ -36,7 +36,7 @@ void advance_cathedral_scene(const frame_span& span) {
 
 void draw_cathedral_scene(int position, int elapsed) {
     const texture_map map = cathedral_map_at(position);
-    const int g1 = layer_gain(elapsed, GAIN_1_MS), g2 = layer_gain(elapsed, GAIN_2_MS);
+    const int g1 = first_layer_gain(elapsed), g2 = second_layer_gain(elapsed);
     if (position < CATHEDRAL_LETTERING_POSITION) {
         const int frame = (elapsed / FILM_FRAME_MS) % int(FILM_FRAMES);
         render_film(work_buffer, map, asset_film_clip + frame * int(TEXTURE_BYTES), g1);

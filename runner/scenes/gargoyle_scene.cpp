@@ -13,8 +13,8 @@
 namespace {
 
 constexpr int GARGOYLE_CLOSE_UP_POSITION = 1500;
-constexpr int SWAY_1_MS = 700, SWAY_2_MS = 771;
-constexpr double SWAY_TEXELS = 40.0;
+// Each layer sways sideways by (int)(sin(elapsed / period) · 40) texels.
+constexpr sine_wave SWAY_1{700, 40, 0.0}, SWAY_2{771, 40, 0.0};
 constexpr int FALL_1_MS = 9, FALL_2_MS = 11;  // one texture row every 9 and 11 ms
 
 }  // namespace
@@ -32,11 +32,10 @@ void draw_gargoyle_scene(int position, int elapsed) {
         std::memset(work_buffer, 0, PICTURE_BYTES);
         return;
     }
-    const int a = int(portable_sin(elapsed * (1.0 / SWAY_1_MS)) * SWAY_TEXELS);
-    const int b = int(portable_sin(elapsed * (1.0 / SWAY_2_MS)) * SWAY_TEXELS);
+    const int a = wave_at<SWAY_1>(elapsed), b = wave_at<SWAY_2>(elapsed);
     // Whole rows are formed unsigned: they only matter mod 65536.
     const int off1 = int(uint32_t(elapsed / FALL_1_MS) * TEXTURE_ROW + uint32_t(a));
     const int off2 = int(uint32_t(elapsed / FALL_2_MS) * TEXTURE_ROW + uint32_t(b));
     render_two_layers(work_buffer, gargoyle_map_at(position), asset_ornament_texture, off1, off2,
-                      layer_gain(elapsed, GAIN_1_MS), layer_gain(elapsed, GAIN_2_MS));
+                      first_layer_gain(elapsed), second_layer_gain(elapsed));
 }

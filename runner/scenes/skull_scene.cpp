@@ -29,7 +29,9 @@ texture_map skull_map_at(int position) {
     return builtin_texture_map(close ? SKULL_2 : SKULL_1);
 }
 
-int skull_divisor(int elapsed) { return int(portable_sin(elapsed * 0.02) * 70.0 + 100.0); }
+// elapsed · (1.0 / 50) is elapsed · 0.02: the same double.
+constexpr sine_wave SKULL_DIVISOR{50, 70, 100.0};
+int skull_divisor(int elapsed) { return wave_at<SKULL_DIVISOR>(elapsed); }
 
 const uint8_t* reveal_texture(uint8_t* scratch, const uint8_t* texture, int t) {
     if (t >= SKULL_REVEAL_END_MS) return texture;

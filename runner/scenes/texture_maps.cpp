@@ -203,7 +203,12 @@ void prepare_texture_maps() {
     make_ornament_copies();
 }
 
-int layer_gain(int elapsed, int period_ms) { return int(portable_sin(elapsed * (1.0 / period_ms)) * 84.0 + 120.0); }
+namespace {
+constexpr sine_wave FIRST_LAYER_GAIN{150, 84, 120.0}, SECOND_LAYER_GAIN{130, 84, 120.0};
+}  // namespace
+
+int first_layer_gain(int elapsed) { return wave_at<FIRST_LAYER_GAIN>(elapsed); }
+int second_layer_gain(int elapsed) { return wave_at<SECOND_LAYER_GAIN>(elapsed); }
 
 void render_skull(uint8_t* dest, texture_map map, const uint8_t* texture, int scroll_rows, int divisor) {
     const uint32_t scroll = uint32_t(scroll_rows) * TEXTURE_ROW;  // wraps like the index, mod 65536

@@ -57,10 +57,11 @@ texture_map gargoyle_map_at(int position);
 texture_map cathedral_map_at(int position);
 
 // Per-frame factors, from `elapsed` in milliseconds.
-int skull_divisor(int elapsed);     // B, 30..170
-int layer_gain(int elapsed, int period_ms);  // G = (int)(sin(elapsed / period) · 84 + 120), 36..204
-// The periods of the two layers' gains, in the gargoyle and the cathedral.
-constexpr int GAIN_1_MS = 150, GAIN_2_MS = 130;
+int skull_divisor(int elapsed);  // B = (int)(sin(elapsed / 50) · 70 + 100), 30..170
+// The two layers' gains in the gargoyle and the cathedral,
+// G = (int)(sin(elapsed / period) · 84 + 120), 36..204.
+int first_layer_gain(int elapsed);   // period 150 ms
+int second_layer_gain(int elapsed);  // period 130 ms
 
 // The skull scene's own state: when it began (SCENE_NOT_STARTED until then).
 extern int32_t skull_scene_start;
