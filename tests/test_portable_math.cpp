@@ -157,7 +157,7 @@ TEST(PortableMath, IntegerWavesTruncateAsTheDoublesDo) {
             << wave.period_ms << " " << wave.amplitude << " " << wave.offset << " at " << elapsed;
     };
     const sine_wave waves[] = {{50, 70, 100.0}, {150, 84, 120.0}, {130, 84, 120.0}, {700, 40, 0.0},
-                               {771, 40, 0.0},  {500, 20, 0.2},   {500, 30, -7.5}};
+                               {771, 40, 0.0},  {500, 30, 0.0},    {500, 20, 0.2}, {500, 30, -7.5}};
     for (int32_t elapsed = 0; elapsed <= 240000 && !HasFatalFailure(); ++elapsed)
         for (const sine_wave& wave : waves) check(wave, elapsed);
     std::mt19937 random(41);

@@ -15,7 +15,9 @@ constexpr int FILM_FRAME_MS = 100;          // ten frames a second, looping
 constexpr int LETTERING_SCROLL_MS = 20;
 constexpr int LETTERING_ROWS_SHOWN = 999;   // the scroll starts again after 999 rows
 constexpr int LETTERING_LAG_MS = 200;       // the darkening layer trails by 200 ms
-constexpr int LETTERING_WAVE_MS = 500;
+// The two lettering layers sway together on one 500 ms sine:
+// (int)(w · 30) and (int)(w · 20 + 0.2) texels.
+constexpr sine_wave LETTERING_SWAY{500, 30, 0.0}, TRAILING_SWAY{500, 20, 0.2};
 
 }  // namespace
 
@@ -42,9 +44,14 @@ void draw_cathedral_scene(int position, int elapsed) {
         render_film(work_buffer, map, asset_film_clip + frame * int(TEXTURE_BYTES), g1);
     } else {
         const int d = elapsed - cathedral_lettering_start;
-        const double w = portable_sin(elapsed * (1.0 / LETTERING_WAVE_MS));
-        const int shift_a = int(w * 30.0);
-        const int shift_b = int(w * 20.0 + 0.2);
+        // Without a floating-point unit, from integers where they can tell;
+        // otherwise from the one double sine both share.
+        int32_t shift_a, shift_b;
+        if (!(SOFT_FLOAT && wave_fx(LETTERING_SWAY, elapsed, shift_a) && wave_fx(TRAILING_SWAY, elapsed, shift_b))) {
+            const double w = portable_sin(elapsed * (1.0 / LETTERING_SWAY.period_ms));
+            shift_a = int(w * LETTERING_SWAY.amplitude);
+            shift_b = int(w * TRAILING_SWAY.amplitude + TRAILING_SWAY.offset);
+        }
         // The remainder keeps the dividend's sign: the trailing layer starts
         // above the strip (rowB <= 0) for its first 200 ms.
         const int row_a = (d / LETTERING_SCROLL_MS) % LETTERING_ROWS_SHOWN;
