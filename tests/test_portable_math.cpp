@@ -143,9 +143,9 @@ TEST(PortableMath, IntegerFloorOfAScaledSineIsWhatTheDoublesTruncateTo) {
 
 // The scenes' waves in integers give the whole numbers their double formulas
 // truncate to, wherever they answer: every millisecond of four minutes for
-// the skull's divisor, the layers' gains, the gargoyle's sways and waves with
-// a fractional or negative offset, and random waves; they answer nearly
-// everywhere, and never out of range.
+// the skull's divisor, the layers' gains, the gargoyle's and the lettering's
+// sways and a wave with a negative offset, and random waves; they answer
+// nearly everywhere, and never out of range.
 TEST(PortableMath, IntegerWavesTruncateAsTheDoublesDo) {
     int asked = 0, answered = 0;
     const auto check = [&](const sine_wave& wave, int32_t elapsed) {
@@ -157,7 +157,7 @@ TEST(PortableMath, IntegerWavesTruncateAsTheDoublesDo) {
             << wave.period_ms << " " << wave.amplitude << " " << wave.offset << " at " << elapsed;
     };
     const sine_wave waves[] = {{50, 70, 100.0}, {150, 84, 120.0}, {130, 84, 120.0}, {700, 40, 0.0},
-                               {771, 40, 0.0},  {500, 30, 0.0},    {500, 20, 0.2}, {500, 30, -7.5}};
+                               {771, 40, 0.0},  {500, 30, 0.0},   {500, 20, 0.2},   {500, 30, -7.5}};
     for (int32_t elapsed = 0; elapsed <= 240000 && !HasFatalFailure(); ++elapsed)
         for (const sine_wave& wave : waves) check(wave, elapsed);
     std::mt19937 random(41);
