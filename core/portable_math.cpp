@@ -209,14 +209,11 @@ bool sin_cos_fx12(float x, int32_t& sine, int32_t& cosine) {
     return true;
 }
 
-bool sway_fx12(double x, int32_t amplitude, int32_t& sway) {
-    // |x| = mantissa · 2^(exponent - 1075).
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const int exponent = int((bits >> 52) & 0x7FF);
-    if (exponent == 0 || exponent > 1034 || amplitude < 1 || amplitude > 3) return false;
-    // sin(r + kπ/2): ±sin r or ±cos r, the series of one only.
-    const quarter_turns turns = reduce_fixed((bits & 0xFFFFFFFFFFFFF) | (uint64_t(1) << 52), exponent - 1075);
+bool sway_fx12(int64_t angle, int32_t amplitude, int32_t& sway) {
+    constexpr int64_t LIMIT = int64_t(1) << 62;
+    if (angle <= -LIMIT || angle >= LIMIT || amplitude < 1 || amplitude > 3) return false;
+    // sin(r + kπ/2) of |angle|: ±sin r or ±cos r, the series of one only.
+    const quarter_turns turns = reduce_fixed(uint64_t(angle < 0 ? -angle : angle), -ANGLE_SHIFT);
     int32_t sin_x = turns.k & 1 ? cosine_series(turns.r30) : sine_series(turns.r30);
     if (turns.k & 2) sin_x = -sin_x;
     const int64_t value = int64_t(sin_x) * amplitude;  // 2^-30 of a unit
@@ -229,7 +226,7 @@ bool sway_fx12(double x, int32_t amplitude, int32_t& sway) {
     if (fraction < MARGIN || fraction > FRACTION - MARGIN) return false;
     const int32_t whole = int32_t(magnitude >> FRACTION_BITS);
     // sin(-|x|) = -sin |x|.
-    sway = (value < 0) != bool(bits >> 63) ? -whole : whole;
+    sway = (value < 0) != (angle < 0) ? -whole : whole;
     return true;
 }
 

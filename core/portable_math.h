@@ -31,12 +31,13 @@ inline constexpr bool SOFT_FLOAT = true;
 inline constexpr bool SOFT_FLOAT = false;
 #endif
 
-// trunc(float(amplitude · portable_sin(x)) · 4096) for an amplitude of 1 to
-// 3: a sway's 12-bit fixed-point offset as a float translation gives it,
-// in integer arithmetic. False (and nothing written) where the value lies too
-// near a whole number for the integers to tell, or |x| is zero or not below
-// 2^12: the caller then takes the doubles' way.
-bool sway_fx12(double x, int32_t amplitude, int32_t& sway);
+// trunc(float(amplitude · portable_sin(x)) · 4096) for x = angle · 2^-50
+// (|x| below 2^12) and an amplitude of 1 to 3: a sway's 12-bit fixed-point
+// offset as a float translation gives it, in integer arithmetic. False (and
+// nothing written) where the value lies too near a whole number for the
+// integers to tell, or the arguments are out of range: the caller then takes
+// the doubles' way. An angle within 2^-40 of the doubles' x gives their value.
+bool sway_fx12(int64_t angle, int32_t amplitude, int32_t& sway);
 
 // floor(amplitude · sin x) for x = angle · 2^-46 with 0 <= angle < 2^62
 // (x below 2^16 radians) and an amplitude of 1 to MOST_SINE_AMPLITUDE, in

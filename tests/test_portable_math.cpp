@@ -75,28 +75,34 @@ TEST(PortableMath, IntegerSineAndCosineTruncateAsTheDoublesDo) {
 
 // The sways' integer sine gives what a float translation by
 // amplitude · sin x truncates to, wherever it answers, and answers nearly
-// everywhere: both forest sways every millisecond, random angles and
-// amplitudes; never for zero, 2^12 and beyond, NaN or an amplitude out of range.
+// everywhere: both forest sways every millisecond (their angles formed from
+// the time in 2^-50, as the forest forms them), random angles and
+// amplitudes; never for an angle of 2^62 or beyond, or an amplitude out of
+// range.
 TEST(PortableMath, IntegerSwayTruncatesAsTheFloatTranslationDoes) {
     int asked = 0, answered = 0;
-    const auto check = [&](double x, int32_t amplitude) {
+    const auto check = [&](int64_t angle, double x, int32_t amplitude) {
         int32_t sway = 0;
         ++asked;
-        if (!sway_fx12(x, amplitude, sway)) return;
+        if (!sway_fx12(angle, amplitude, sway)) return;
         ++answered;
         ASSERT_EQ(sway, int32_t(float(amplitude * portable_sin(x)) * 4096.0f)) << std::hexfloat << x << " " << amplitude;
     };
-    for (int ms = 0; ms <= 240000 && !HasFatalFailure(); ++ms) check(ms * 0.0005, 3), check(ms * 0.0005 + 0.3, 2);
-    std::mt19937 random(41);
-    std::uniform_real_distribution<double> wide(-4000.0, 4000.0), narrow(-2.0, 2.0);
+    constexpr int64_t PER_MS = 562949953421, PHASE = 337769972052787;  // 0.0005 and 0.3 in 2^-50
+    for (int ms = 0; ms <= 240000 && !HasFatalFailure(); ++ms)
+        check(ms * PER_MS, ms * 0.0005, 3), check(ms * PER_MS + PHASE, ms * 0.0005 + 0.3, 2);
+    std::mt19937_64 random(41);
+    std::uniform_int_distribution<int64_t> wide(-(int64_t(1) << 62) + 1, (int64_t(1) << 62) - 1),
+        narrow(-(int64_t(1) << 51), int64_t(1) << 51);
     for (int i = 0; i < 50000 && !HasFatalFailure(); ++i)
-        for (const int32_t amplitude : {1, 2, 3}) check(wide(random), amplitude), check(narrow(random), amplitude);
+        for (const int32_t amplitude : {1, 2, 3})
+            for (const int64_t angle : {wide(random), narrow(random)})
+                check(angle, std::ldexp(double(angle), -50), amplitude);
     EXPECT_GT(answered, asked * 99 / 100);
     int32_t sway = 7;
-    for (const double x : {0.0, -0.0, 4096.0, -5000.0, double(INFINITY), double(NAN)})
-        EXPECT_FALSE(sway_fx12(x, 3, sway)) << x;
-    EXPECT_FALSE(sway_fx12(1.0, 0, sway));
-    EXPECT_FALSE(sway_fx12(1.0, 4, sway));
+    for (const int64_t angle : {int64_t(1) << 62, -(int64_t(1) << 62)}) EXPECT_FALSE(sway_fx12(angle, 3, sway)) << angle;
+    EXPECT_FALSE(sway_fx12(1000, 0, sway));
+    EXPECT_FALSE(sway_fx12(1000, 4, sway));
     EXPECT_EQ(sway, 7);
 }
 

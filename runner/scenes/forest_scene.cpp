@@ -28,13 +28,21 @@ constexpr int BAND_MS_PER_ENTRY = 10;
 constexpr int BAND_WIDTH = 12;
 constexpr int BAND_PERIOD = 16;  // in band widths
 
+// The balls sway by amplitude · sin(elapsed · 0.0005 + phase): 0.0005
+// radians a millisecond in 2^-50 (562949953421.312, within a third of a unit
+// a millisecond), and the second ball's phase of 0.3.
+constexpr int64_t SWAY_PER_MS = 562949953421;
+constexpr int64_t SECOND_PHASE = 337769972052787;
+
 // A ball's sideways sway in 12-bit fixed point, as translating the identity
 // by float(amplitude · sin angle) sets it; without a floating-point unit, in
-// integers where they can tell.
-int32_t sway(int amplitude, double angle) {
+// integers (from `fixed_angle`, in 2^-50) where they can tell; otherwise from
+// the doubles' `angle()`.
+template <typename ANGLE>
+int32_t sway(int amplitude, int64_t fixed_angle, ANGLE angle) {
     int32_t offset;
-    if (SOFT_FLOAT && sway_fx12(angle, amplitude, offset)) return offset;
-    return int32_t(float(amplitude * portable_sin(angle)) * float(FX12_ONE));
+    if (SOFT_FLOAT && sway_fx12(fixed_angle, amplitude, offset)) return offset;
+    return int32_t(float(amplitude * portable_sin(angle())) * float(FX12_ONE));
 }
 
 std::span<const int32_t> spiked_ball() { return mesh_words(asset_spiked_ball, asset_spiked_ball_end); }
@@ -74,13 +82,14 @@ void draw_forest_meshes(int position, int elapsed) {
     placed_mesh balls[2];
 
     matrix_identity();
-    matrix_translate_fx12(sway(3, elapsed * 0.0005), 0, -19 * FX12_ONE);
+    matrix_translate_fx12(sway(3, elapsed * SWAY_PER_MS, [&] { return elapsed * 0.0005; }), 0, -19 * FX12_ONE);
     matrix_rotate_y(float(elapsed * (1.0 / 1500)));
     matrix_rotate_x(float(elapsed * (1.0 / 2013)));
     place_mesh(balls[0], spiked_ball());
 
     matrix_identity();
-    matrix_translate_fx12(sway(2, elapsed * 0.0005 + 0.3), 0, -37 * FX12_ONE / 2);
+    matrix_translate_fx12(sway(2, elapsed * SWAY_PER_MS + SECOND_PHASE, [&] { return elapsed * 0.0005 + 0.3; }), 0,
+                          -37 * FX12_ONE / 2);
     matrix_rotate_z(float(-elapsed * (1.0 / 1910)));
     matrix_rotate_x(float(-elapsed * (1.0 / 1000)));
     place_mesh(balls[1], spiked_ball());
