@@ -44,16 +44,6 @@ constexpr int32_t scaled_quotient(int32_t a, int32_t d) {
 inline constexpr int POSITION_RECIPROCAL_SHIFT = 40;
 inline constexpr int DEPTH_RECIPROCAL_SHIFT = 36;
 
-// A divisor d = 1..65535 that divides many numerators 0 <= n <= 255 · d
-// (a fade's colour weights): the reciprocal is worked out once, and exact
-// as above, since n · d <= 255 · 65535^2 < 2^40 <= 2^42.
-struct byte_weight_divisor {
-    static constexpr int SHIFT = 42;
-    static constexpr int32_t LARGEST = 65535;
-    uint64_t m;
-    explicit constexpr byte_weight_divisor(int32_t d) : m(((uint64_t(1) << SHIFT) + uint64_t(d) - 1) / uint64_t(d)) {}
-    constexpr uint32_t divide(uint32_t n) const { return uint32_t(n * m >> SHIFT); }
-};
 
 // Seeds for reciprocals of normalised divisors D (2^31 <= D < 2^32), by D's
 // bits 30..23, i: floor(2^40 / (257 + i)), below 2^63 / D for every D of
@@ -91,6 +81,30 @@ constexpr uint32_t reciprocal_below(uint32_t d) {
     }
     return y >> (31 - e);
 }
+
+// A divisor d = 1..65535 that divides many numerators 0 <= n <= 255 · d
+// (a fade's colour weights): the reciprocal is worked out once, and exact
+// as above, since n · d <= 255 · 65535^2 < 2^40 <= 2^42.
+struct byte_weight_divisor {
+    static constexpr int SHIFT = 42;
+    static constexpr int32_t LARGEST = 65535;
+    uint64_t m;
+    explicit constexpr byte_weight_divisor(int32_t d) : m(reciprocal(uint32_t(d))) {}
+    constexpr uint32_t divide(uint32_t n) const { return uint32_t(n * m >> SHIFT); }
+
+    // ceil(2^42 / d) without a division (a 64-bit one is a library call on
+    // the handheld): r = reciprocal_below(d) is below 2^32 / d by under 8, so
+    // r · 2^10 falls short of 2^42 / d by under 2^13, and the rest, under
+    // 2^13 · d < 2^31, is divided as shared_divisor divides.
+    static constexpr uint64_t reciprocal(uint32_t d) {
+        const uint32_t r = reciprocal_below(d);
+        const uint64_t estimate = uint64_t(r) << (SHIFT - 32);
+        const uint32_t rest = uint32_t((uint64_t(1) << SHIFT) - estimate * d) + (d - 1);
+        uint32_t q = uint32_t((uint64_t(rest) * r) >> 32);
+        for (uint32_t left = rest - q * d; left >= d; left -= d) ++q;
+        return estimate + q;
+    }
+};
 
 // Numerators |n| < 2^31 over one divisor 1 <= d < 2^31 that many of them
 // share (a vertex's distance for both its screen coordinates): per

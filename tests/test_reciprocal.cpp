@@ -51,6 +51,9 @@ TEST(Reciprocal, ByteWeightsDivideExactlyUpToTheLongestDivisor) {
     }
     const byte_weight_divisor largest(byte_weight_divisor::LARGEST);
     for (uint32_t n = 255u * 65535u; n + 2 * 65535u > 255u * 65535u; --n) ASSERT_EQ(largest.divide(n), n / 65535u);
+    // The reciprocal, found without a division, is ceil(2^42 / d) for every divisor.
+    for (uint64_t d = 1; d <= uint64_t(byte_weight_divisor::LARGEST); ++d)
+        ASSERT_EQ(byte_weight_divisor(int32_t(d)).m, ((uint64_t(1) << byte_weight_divisor::SHIFT) + d - 1) / d) << d;
 }
 
 }  // namespace
