@@ -132,7 +132,10 @@ while read -r scene; do
     n=$(wc -l <"$OUT/scene")
     arm_med=$(awk '{ print $7 }' "$OUT/scene" | median)
     x86_med=$(awk '{ print $2 }' "$OUT/scene" | median)
+    # The counts start at 0: a scene without a single call prints 0 (an
+    # empty field would shift the columns after it).
     set -- $(awk '
+        BEGIN { div = 0; soft = 0 }
         $7 > arm || NR == 1 { arm = $7 }
         $2 > x86 || NR == 1 { x86 = $2; at_x86 = $7 }
         $9 > div { div = $9 }
