@@ -58,6 +58,9 @@ TEST(TextureScenes, ReciprocalDivisionGivesTheTruncatedQuotient) {
         const uint64_t m = reciprocal_32(d);
         for (uint32_t n = 0; n < 65536; ++n) ASSERT_EQ(div_trunc_by_reciprocal(n, m), n / d) << n << " / " << d;
     }
+    // The reciprocal found without a division is the same ceil(2^32 / d).
+    for (uint32_t d = 1; d < (1u << 31); d = d < 65536 ? d + 1 : d * 3 + 1)
+        ASSERT_EQ(stepped_reciprocal_32(d), ((uint64_t(1) << 32) + d - 1) / d) << d;
 }
 
 TEST(TextureScenes, SkullPixelsDivideByTheBrightnessDivisor) {

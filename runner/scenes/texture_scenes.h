@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "assets/catalogue.h"
+#include "core/reciprocal.h"
 
 constexpr uint16_t TEXEL_BACKGROUND = 0xFFFF;
 // A texture row is 256 texels; a texel index is row · 256 + column.
@@ -44,7 +45,17 @@ void prepare_texture_maps();
 
 // Exact truncated n / d for 0 <= n < 65536 and d >= 1, by multiplying with
 // m = ceil(2^32 / d): the error n · (m · d − 2^32) / 2^32 stays below 1 / d.
-constexpr uint64_t reciprocal_32(uint32_t d) { return ((uint64_t(1) << 32) + d - 1) / d; }
+// Without a divide instruction m comes from reciprocal_below(d), which is
+// under it by less than 9, stepped up (for d below 2^31).
+constexpr uint64_t stepped_reciprocal_32(uint32_t d) {
+    uint64_t m = reciprocal_below(d);
+    while (m * d < uint64_t(1) << 32) ++m;
+    return m;
+}
+constexpr uint64_t reciprocal_32(uint32_t d) {
+    if constexpr (HARDWARE_DIVIDE) return ((uint64_t(1) << 32) + d - 1) / d;
+    return stepped_reciprocal_32(d);
+}
 constexpr uint32_t div_trunc_by_reciprocal(uint32_t n, uint64_t m) { return uint32_t((n * m) >> 32); }
 
 // The six built-in pairs, with their runs once prepare_texture_maps() found them.
