@@ -3,13 +3,16 @@
 #include "vector/crawler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "assets/catalogue.h"
 #include "core/fixed.h"
 #include "core/portable_math.h"
+#include "core/reciprocal.h"
 #include "core/screen.h"
 #include "core/shared_rand.h"
 #include "vector/raster.h"
@@ -52,8 +55,20 @@ constexpr int ORIGIN_JITTER = 200;
 
 int path_index(int p) { return ((p % CRAWLER_PATH_POINTS) + CRAWLER_PATH_POINTS) % CRAWLER_PATH_POINTS; }
 
+// Each speed group's milliseconds a point as a divisor with its reciprocal
+// made at compile time: without a divide instruction (the handheld) a
+// multiply and a correction instead of the library's division.
+constexpr int SPEED_GROUPS = (CRAWLER_MAX_CREATURES + CREATURES_PER_SPEED - 1) / CREATURES_PER_SPEED;
+template <size_t... GROUP>
+constexpr std::array<shared_divisor, sizeof...(GROUP)> group_divisors(std::index_sequence<GROUP...>) {
+    return {shared_divisor(int32_t(GROUP) + BASE_MS_PER_POINT)...};
+}
+constexpr auto ms_per_point = group_divisors(std::make_index_sequence<SPEED_GROUPS>{});
+
 int creature_point(int i, int t) {
-    return CREATURE_SPACING * i + t / (i / CREATURES_PER_SPEED + BASE_MS_PER_POINT);
+    const int group = i / CREATURES_PER_SPEED;
+    if constexpr (!HARDWARE_DIVIDE) return CREATURE_SPACING * i + ms_per_point[size_t(group)].divide(t);
+    return CREATURE_SPACING * i + t / (group + BASE_MS_PER_POINT);
 }
 
 // The worm's disc radius in pixels, tail (0) to head (24).
