@@ -44,7 +44,6 @@ constexpr int32_t scaled_quotient(int32_t a, int32_t d) {
 inline constexpr int POSITION_RECIPROCAL_SHIFT = 40;
 inline constexpr int DEPTH_RECIPROCAL_SHIFT = 36;
 
-
 // Seeds for reciprocals of normalised divisors D (2^31 <= D < 2^32), by D's
 // bits 30..23, i: floor(2^40 / (257 + i)), below 2^63 / D for every D of
 // the bucket, by at most a 257th.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -67,6 +68,7 @@ constexpr auto ms_per_point = group_divisors(std::make_index_sequence<SPEED_GROU
 
 int creature_point(int i, int t) {
     const int group = i / CREATURES_PER_SPEED;
+    assert(group >= 0 && group < SPEED_GROUPS);
     if constexpr (!HARDWARE_DIVIDE) return CREATURE_SPACING * i + ms_per_point[size_t(group)].divide(t);
     return CREATURE_SPACING * i + t / (group + BASE_MS_PER_POINT);
 }
