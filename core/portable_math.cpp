@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "core/fixed.h"
 
@@ -144,46 +145,59 @@ int32_t horner(int32_t x2, const int32_t (&inverses)[N]) {
 constexpr int32_t SINE_STEPS[] = {inverse(6), inverse(20), inverse(42), inverse(72), inverse(110)};
 constexpr int32_t COSINE_STEPS[] = {inverse(2), inverse(12), inverse(30), inverse(56), inverse(90), inverse(132)};
 
-// trunc(v · 4096) for v in 2^-30; false where v · 4096 lies within the
-// margin of a whole number (the series' error is a few dozen units).
-bool truncated_fx12(int32_t v, int32_t& out) {
+// trunc(v · 4096) for v in 2^-30; false where v · 4096 lies within MARGIN
+// units of 2^-30 of a whole number (the series' error is a few dozen units).
+// The value's own width is kept: a 32-bit one costs fewer instructions.
+template <uint32_t MARGIN, typename VALUE>
+bool truncated_fx12(VALUE v, int32_t& out) {
+    using magnitude_type = std::make_unsigned_t<VALUE>;
     constexpr int FRACTION_BITS = VALUE_SHIFT - FX12_SHIFT;
-    constexpr uint32_t FRACTION = (uint32_t(1) << FRACTION_BITS) - 1, MARGIN = 256;
-    const uint32_t magnitude = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
-    const uint32_t fraction = magnitude & FRACTION;
+    constexpr magnitude_type FRACTION = (magnitude_type(1) << FRACTION_BITS) - 1;
+    const magnitude_type magnitude = v < 0 ? magnitude_type(0) - magnitude_type(v) : magnitude_type(v);
+    const magnitude_type fraction = magnitude & FRACTION;
     if (fraction < MARGIN || fraction > FRACTION - MARGIN) return false;
     const int32_t whole = int32_t(magnitude >> FRACTION_BITS);
     out = v < 0 ? -whole : whole;
     return true;
 }
 
-// |x| = mantissa · 2^exponent (|x| < 2^12) as k·π/2 + r, |r| <= π/4, r in
-// 2^-30, from the angle in 2^-50: exact, or within 2^-50 where x has finer
-// places.
+// An angle of 0 or more in 2^-SHIFT as k·π/2 + r, |r| <= π/4, r in 2^-30,
+// with HALF_PI = π/2 · 2^SHIFT rounded down. k comes from (angle · 2^-31) ·
+// (2/π · 2^31), a quarter turn short at most.
 struct quarter_turns {
     int64_t k;
     int32_t r30;
 };
-inline quarter_turns reduce_fixed(uint64_t mantissa, int exponent) {
-    const int shift = exponent + ANGLE_SHIFT;
-    const int64_t angle = int64_t(shift >= 0 ? mantissa << shift : shift > -64 ? mantissa >> -shift : 0);
-    // k from (angle · 2^-31) · (2/π · 2^31), a quarter turn short at most.
-    int64_t k = int64_t(((uint64_t(angle) >> 31) * TWO_OVER_PI_Q31) >> ANGLE_SHIFT);
-    int64_t r = angle - k * HALF_PI_FIXED;
-    if (r > HALF_PI_FIXED / 2) r -= HALF_PI_FIXED, ++k;
-    if (r < -HALF_PI_FIXED / 2) r += HALF_PI_FIXED, --k;
-    return {k, int32_t(r >> (ANGLE_SHIFT - VALUE_SHIFT))};
+template <int SHIFT, int64_t HALF_PI>
+quarter_turns reduce(uint64_t angle) {
+    int64_t k = int64_t(((angle >> 31) * TWO_OVER_PI_Q31) >> SHIFT);
+    int64_t r = int64_t(angle) - k * HALF_PI;
+    if (r > HALF_PI / 2) r -= HALF_PI, ++k;
+    if (r < -HALF_PI / 2) r += HALF_PI, --k;
+    return {k, int32_t(r >> (SHIFT - VALUE_SHIFT))};
 }
 
-// sin x in 2^-30 for x = angle · 2^-46, 0 <= angle < 2^62 (x below 2^16):
-// π/2 · 2^46 rounded down is within 2^-47 a quarter turn, 2^-32 over fewer
-// than 2^16 of them.
+// |x| = mantissa · 2^exponent (|x| < 2^12) in 2^-50, reduced: exact, or
+// within 2^-50 where x has finer places.
+inline quarter_turns reduce_fixed(uint64_t mantissa, int exponent) {
+    const int shift = exponent + ANGLE_SHIFT;
+    return reduce<ANGLE_SHIFT, HALF_PI_FIXED>(shift >= 0 ? mantissa << shift : shift > -64 ? mantissa >> -shift : 0);
+}
+
+// Angles in 2^-46 (below 2^16 radians): π/2 · 2^46 rounded down is within
+// 2^-47 a quarter turn, 2^-32 over fewer than 2^16 of them.
 constexpr int WIDE_ANGLE_SHIFT = 46;
 constexpr int64_t HALF_PI_WIDE = 110534964875444;
 
 // sin r and cos r in 2^-30.
 inline int32_t sine_series(int32_t r30) { return product(r30, horner(product(r30, r30), SINE_STEPS)); }
 inline int32_t cosine_series(int32_t r30) { return horner(product(r30, r30), COSINE_STEPS); }
+
+// sin(r + kπ/2): ±sin r or ±cos r, the series of one only.
+inline int32_t sine_of(quarter_turns turns) {
+    const int32_t sine = turns.k & 1 ? cosine_series(turns.r30) : sine_series(turns.r30);
+    return turns.k & 2 ? -sine : sine;
+}
 
 }  // namespace
 
@@ -204,7 +218,7 @@ bool sin_cos_fx12(float x, int32_t& sine, int32_t& cosine) {
     }
     if (bits >> 31) sin_x = -sin_x;  // sin(-|x|)
     int32_t sin_out, cos_out;
-    if (!truncated_fx12(sin_x, sin_out) || !truncated_fx12(cos_x, cos_out)) return false;
+    if (!truncated_fx12<256>(sin_x, sin_out) || !truncated_fx12<256>(cos_x, cos_out)) return false;
     sine = sin_out, cosine = cos_out;
     return true;
 }
@@ -212,21 +226,13 @@ bool sin_cos_fx12(float x, int32_t& sine, int32_t& cosine) {
 bool sway_fx12(int64_t angle, int32_t amplitude, int32_t& sway) {
     constexpr int64_t LIMIT = int64_t(1) << 62;
     if (angle <= -LIMIT || angle >= LIMIT || amplitude < 1 || amplitude > 3) return false;
-    // sin(r + kπ/2) of |angle|: ±sin r or ±cos r, the series of one only.
-    const quarter_turns turns = reduce_fixed(uint64_t(angle < 0 ? -angle : angle), -ANGLE_SHIFT);
-    int32_t sin_x = turns.k & 1 ? cosine_series(turns.r30) : sine_series(turns.r30);
-    if (turns.k & 2) sin_x = -sin_x;
-    const int64_t value = int64_t(sin_x) * amplitude;  // 2^-30 of a unit
-    // The float on the way moves the value by at most half its last place,
-    // 2^-23 (128 units here) below 4; the series' error, times 3, is smaller.
-    constexpr int FRACTION_BITS = VALUE_SHIFT - FX12_SHIFT;
-    constexpr uint64_t FRACTION = (uint64_t(1) << FRACTION_BITS) - 1, MARGIN = 512;
-    const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-    const uint64_t fraction = magnitude & FRACTION;
-    if (fraction < MARGIN || fraction > FRACTION - MARGIN) return false;
-    const int32_t whole = int32_t(magnitude >> FRACTION_BITS);
     // sin(-|x|) = -sin |x|.
-    sway = (value < 0) != (angle < 0) ? -whole : whole;
+    const int32_t sine = sine_of(reduce<ANGLE_SHIFT, HALF_PI_FIXED>(uint64_t(angle < 0 ? -angle : angle)));
+    // The float on the way moves the value by at most half its last place,
+    // 2^-23 (128 units of 2^-30) below 4; the series' error, times 3, is smaller.
+    int32_t whole;
+    if (!truncated_fx12<512>(int64_t(sine) * amplitude, whole)) return false;
+    sway = angle < 0 ? -whole : whole;
     return true;
 }
 
@@ -235,14 +241,7 @@ namespace {
 // sin x in 2^-30 for x = angle · 2^-46; false unless 0 <= angle < 2^62.
 bool wide_sine(int64_t angle, int32_t& sine) {
     if (angle < 0 || angle >= (int64_t(1) << 62)) return false;
-    // angle = k·π/2 + r as in reduce_fixed, k at most a quarter turn short.
-    int64_t k = int64_t(((uint64_t(angle) >> 31) * TWO_OVER_PI_Q31) >> WIDE_ANGLE_SHIFT);
-    int64_t r = angle - k * HALF_PI_WIDE;
-    if (r > HALF_PI_WIDE / 2) r -= HALF_PI_WIDE, ++k;
-    if (r < -HALF_PI_WIDE / 2) r += HALF_PI_WIDE, --k;
-    const int32_t r30 = int32_t(r >> (WIDE_ANGLE_SHIFT - VALUE_SHIFT));
-    sine = k & 1 ? cosine_series(r30) : sine_series(r30);
-    if (k & 2) sine = -sine;
+    sine = sine_of(reduce<WIDE_ANGLE_SHIFT, HALF_PI_WIDE>(uint64_t(angle)));
     return true;
 }
 
