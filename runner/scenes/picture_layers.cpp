@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "assets/catalogue.h"
+#include "core/fill_bytes.h"
 #include "core/screen.h"
 #include "core/word_access.h"
 #include "runner/runner_state.h"
@@ -59,33 +60,8 @@ static_assert(SHIFTED_BYTES % 4 == 0, "every copy starts on a word");
 alignas(4) uint8_t shifted_backgrounds[BACKGROUND_LEADS][SHIFTED_BYTES];
 bool backgrounds_shifted = false;
 
-// Zeros over [p, end): a word at a time, four words a turn, where the run
-// is long enough to reach a word; the bytes before the first word and after
-// the last in at most two stores each (a loop of them would become a library
-// call).
-void clear_run(uint8_t* p, uint8_t* end) {
-    if (end - p < 8) {
-        const int left = int(end - p);
-        if (left & 4) p[0] = p[1] = p[2] = p[3] = 0, p += 4;
-        if (left & 2) p[0] = p[1] = 0, p += 2;
-        if (left & 1) p[0] = 0;
-        return;
-    }
-    if (reinterpret_cast<uintptr_t>(p) & 1) *p++ = 0;
-    if (reinterpret_cast<uintptr_t>(p) & 2) store_aligned16(p, 0), p += 2;
-    const int left = int(end - p);
-    uint8_t* const words_end = p + (left & ~3);
-    for (; words_end - p >= 16; p += 16) {
-        store_aligned32(p, 0);
-        store_aligned32(p + 4, 0);
-        store_aligned32(p + 8, 0);
-        store_aligned32(p + 12, 0);
-    }
-    if (left & 8) store_aligned32(p, 0), store_aligned32(p + 4, 0), p += 8;
-    if (left & 4) store_aligned32(p, 0), p += 4;
-    if (left & 2) store_aligned16(p, 0), p += 2;
-    if (left & 1) *p = 0;
-}
+// Zeros over [p, end), which is not empty.
+void clear_run(uint8_t* p, uint8_t* end) { fill_bytes(p, int32_t(end - p), 0); }
 
 // (p · m) / 256 over [p, end), which is not empty; m is never 0 nor 255 here.
 void scale_run(uint8_t* p, uint8_t* end, const uint8_t* m) {
