@@ -179,7 +179,6 @@ template <bool HALVES>
         cover_in_halves(row, uint32_t(lx) >> FX16_SHIFT, uint32_t(rx) >> FX16_SHIFT);
 }
 
-
 // A span at columns xl..xr whose ends' keys (`key`, `last_key`) differ, on
 // the row whose words start at `words`, from depth `left` to `right`. Every
 // depth of a span lies between its ends' (its step is truncated toward zero),
